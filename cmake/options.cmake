@@ -1,0 +1,44 @@
+# Compiler options: those of the whole project, then the firmware's own.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -g1")
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+find_program(CCACHE ccache)
+if(CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE})
+  # The cache hands the compiler relative paths.
+  add_compile_options(-fmacro-prefix-map=../../=)
+else()
+  add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+endif()
+
+add_compile_options(-Wall -Wextra -Wshadow=local -Wimplicit-fallthrough -Werror)
+
+# Fused multiply-add would make the two targets round differently.
+add_compile_options(-ffp-contract=off)
+
+if(ZMX_SANITIZE)
+  add_compile_options(-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize=vptr
+                      -fno-sanitize-recover=all)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+add_library(firmware_options INTERFACE)
+target_compile_options(firmware_options INTERFACE
+  -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-stack-protector -fno-builtin -U_FORTIFY_SOURCE
+  -ffunction-sections -fdata-sections -Wvla)
+
+if(ZMX_TARGET STREQUAL hosted)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # Unique symbols would keep the image from being unloaded.
+  target_compile_options(firmware_options INTERFACE -fno-gnu-unique -fno-semantic-interposition)
+else()
+  add_compile_definitions(ZMX_TARGET_POWERPC)
+endif()
