@@ -4,12 +4,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "sim/board/controller.h"
 #include "sim/frame/addresses.h"
 
 namespace sim {
 
+class CardCage;
+class FanTray;
 class Lan;
 
 struct FrameOptions {
@@ -34,6 +37,9 @@ class Frame : Pinned {
   // A controller is in control, and the cards are loaded and quiet.
   bool Ready() const;
 
+  // The input that the cards pass to an output, both from 1.
+  std::optional<int> InputAt(int output) const;
+
   const FrameOptions& options() const { return options_; }
   Engine& engine() { return engine_; }
   Time now() const { return engine_.now(); }
@@ -48,6 +54,8 @@ class Frame : Pinned {
   Controller& bottom() const { return controller(Slot::BOTTOM); }
 
   Lan& lan(Network network);
+  CardCage& cards();
+  FanTray& fans();
 
  private:
   struct Parts;

@@ -18,7 +18,7 @@ namespace zmx {
 
 class CFLinkRouter;
 class CFlinkRpcClient;
-class CZMXFrameConfig;
+struct CZMXFrameConfig;
 
 using time32_t = u32;  // Milliseconds of `tb_now_ms32`.
 

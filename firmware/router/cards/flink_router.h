@@ -21,7 +21,7 @@ class CFLinkRouter : Pinned {
 
   // For the configuration manager, under the configuration lock.
   void SetNewConfigPending() { new_config_pending_ = config_received_ = true; }
-  void WithdrawNewConfig() { new_config_pending_ = false; }
+  void ClearNewConfigPending() { new_config_pending_ = false; }
   bool IsConfigured() const { return config_received_; }
 
   // Both take effect at the next service.

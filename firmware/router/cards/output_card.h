@@ -8,8 +8,6 @@ namespace zmx {
 
 class CFLinkZMXOutput final : public CFLinkZMXIoCard {
  public:
-  static constexpr u16 MAX_CHANNELS = 2 * MAX_ZMXIO_OUTPUTS;
-
   CFLinkZMXOutput() : CFLinkZMXIoCard("op") {}
 
   void Init(u8 frame, u8 address, u8 card_number, CFLinkRouter* owner) override;
@@ -37,7 +35,7 @@ class CFLinkZMXOutput final : public CFLinkZMXIoCard {
     u16 main_standard = 0;
     u16 redundant_standard = 0;
   };
-  using Channels = std::array<Channel, MAX_CHANNELS>;
+  using Channels = std::array<Channel, MAX_ZMX_CARD_OUTPUTS>;
 
   bool IsPolled() const override { return configured_outputs_ != 0; }
   bool IsDoubleDensity() const { return configured_outputs_ > MAX_ZMXIO_OUTPUTS; }

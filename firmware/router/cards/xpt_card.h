@@ -3,6 +3,7 @@
 #pragma once
 
 #include "router/cards/flink_object.h"
+#include "router/config/frame_config.h"
 
 namespace zmx {
 
@@ -18,7 +19,6 @@ class CFLinkZMXXpt final : public CFLinkObject {
   static constexpr size_t FANS = 2;
   static constexpr size_t SUPPLIES = 3;
   static constexpr size_t SENSORS = 6;
-  static constexpr u16 INPUTS = SIGNALS_PER_FRAME;
 
   CFLinkZMXXpt() : CFLinkObject("xpt") {}
 
@@ -60,9 +60,7 @@ class CFLinkZMXXpt final : public CFLinkObject {
 
   bool over_temperature_ = false;
   Readings published_;
-
-  // The first output (from 1; 0 for none) of every crosspoint input, then the second of every one.
-  std::array<u16, 2 * INPUTS> input_map_{};
+  CZMXFrameConfig::XptInputMap input_map_{};
 };
 
 }  // namespace zmx

@@ -1,0 +1,151 @@
+// The router: the two frame configurations, the card objects of both frames, and the route store.
+//
+// There is one, in static storage. Arrivals, departures and activation run on the F-Link thread; takes and
+// crosspoint writes under the crosspoint lock. Queries and console pages take no lock unless they say so.
+#pragma once
+
+#include "router/cards/card_server.h"
+#include "router/cards/flink_router.h"
+#include "router/cards/input_card.h"
+#include "router/cards/monitor_card.h"
+#include "router/cards/output_card.h"
+#include "router/cards/xpt_card.h"
+#include "router/config/frame_config.h"
+#include "router/take/multimaster_router.h"
+
+namespace zmx {
+
+class CZMXRouter final : public CFLinkRouter {
+ public:
+  // Returns once the first configuration is active.
+  void Initialise();
+
+  // ---- Configuration ----
+
+  const CZMXFrameConfig& GetActiveConfig() const override { return configs_[active_config_]; }
+  CZMXFrameConfig& GetInactiveConfig() { return configs_[active_config_ ^ 1]; }
+  u16 GetMinDestination() const override { return 0; }
+  u16 GetMaxDestination() const override { return static_cast<u16>(GetActiveConfig().OutputSize - 1); }
+  bool IsPriorityOutput(u16 output) const;
+  CardNetSettings GetConfiguredNetSettings(u8 frame, u8 card_number) override;
+
+  // What `Service` does first, for a controller that is on standby.
+  void CheckNewConfig();
+
+  // ---- Routes ----
+
+  bool SetXpt_SINGLE(u16 source, u16 destination, u16* level_bits);
+  bool GetOutputState(u16 destination, u16 level_bits, u16* value);
+  bool GetDestLock(u16 destination, u16* locked);
+
+  // Have routes sent to the cards again. Both take the crosspoint lock.
+  void RefreshInputXpts(u16 first_input, u16 last_input) override;
+  void RefreshOutputXpts(u16 first_output, u16 last_output) override;
+
+  void SetOutputCapabilities(u16 nOutputCardStart, tOutputCapability capability) override;
+
+  // ---- Monitors: under the crosspoint lock ----
+
+  bool IsMonitorDest(u16 destination) const;
+
+  // Whether the monitor bus can take that source to that monitor destination.
+  bool CheckMonitorRoute(u16 destination, u16 source);
+
+  // A card feeds one monitor of each kind: these stop another that shows the source's card, if there is one.
+  bool StopOtherInputMonitor(u16 source, u16 destination, CardWriteBatch* batch);
+  bool StopOtherOutputMonitor(u16 source, u16 destination, CardWriteBatch* batch);
+
+  // With automatic redundancy, an input card that has the monitor option lends its redundant path for a time.
+  void StartInputMonitor(CFLinkZMXInput& card, u16 destination, CardWriteBatch* batch);
+  void StopInputMonitor(u16 destination, CardWriteBatch* batch);
+
+  // ---- Cards ----
+
+  bool IdentifyCard(CFLinkObject& card) override;
+
+  // A number without a slot reads 0.
+  u16 GetTemperature(u32 frame, u32 card_number) const;
+  u16 GetTemperatureMax(u32 frame, u32 card_number) const;
+  TemperatureSample GetTemperatureSample(u32 frame, u32 card_number) const;
+  void SetMaxTemperature(u32 frame, u32 card_number, u16 maximum);
+
+  // How far below its maximum a card must cool before it no longer counts as too hot.
+  void SetTemperatureTolerance(u8 degrees) { temperature_tolerance_ = degrees; }
+  u8 GetTemperatureTolerance() const override { return temperature_tolerance_; }
+
+  // The rates take the router lock, and are RATE_NO_CARD for a signal that no slot serves.
+  bool IsOutputCardPresent(u16 output);
+  u16 GetOutputRateOf(u16 output);
+  u16 GetInputRateOf(u16 input);
+
+  // ---- The crosspoint cards' fans ----
+
+  XptFanPresets GetXptFanPresets() const override;
+
+  // ---- Console pages ----
+
+  void PrintFLinkCardInfo() const;
+  void PrintCardIpTable() const;
+  void PrintInputStandards() const;
+  void PrintOutputStandards() const;
+  void PrintMainXptOutputStandards() const;
+  void PrintRedXptOutputStandards() const;
+  void PrintVoltages() const;
+  void PrintCardTemperatures() const;
+  void PrintOutputPriority() const;
+  void PrintRouteTable();
+  void PrintRedundancyTable();
+  void PrintLockTable();
+  void PrintConfig() const;
+  void PrintXptFanMode() const;
+
+ private:
+  template <typename Card, size_t COUNT>
+  using Cards = std::array<std::array<Card, COUNT>, MAX_FRAMES>;
+
+  u8 GetFLinkAddress(u8 CardNumber) const override;
+  void ActivateConfig() override;
+  void OnCardArrived(CFLinkObject& card) override;
+  void OnCardDeparted(CFLinkObject& card) override;
+
+  // Sets the counts, enters every card object in the card table, and initialises the base.
+  void InitialiseCardTable();
+  void SendCardNetConfig(const CFLinkObject& card) const;
+  void ConfigureCardServer();
+
+  // Outputs without a redundant route go to their main path. Waits for the route store if it is not synced.
+  void ApplyRedundancyDefaults();
+
+  // The first slot of either frame that serves the signal, with a card in it or not; null when there is none.
+  CFLinkZMXInput* FindInputCard(u16 input);
+  CFLinkZMXOutput* FindOutputCard(u16 output);
+
+  // The same, but in the frame whose cards really drive the output.
+  CFLinkZMXOutput* FindDrivingOutputCard(u16 output);
+
+  std::optional<MonitoredCard> FindMonitoredCard(MonitorKind kind, u16 source);
+  bool StopOtherMonitor(MonitorKind kind, u16 source, u16 destination, CardWriteBatch* batch);
+  void ClearBusEntries(MonitoredCard card, CardWriteBatch* batch);
+  void RefreshMonitorsOfCard(const CFLinkObject& card);
+
+  std::array<CZMXFrameConfig, 2> configs_{};
+  u8 active_config_ = 0;
+  u8 temperature_tolerance_ = 0;
+
+  Cards<CFLinkZMXInput, IO_CARDS_PER_FRAME> input_cards_;
+  Cards<CFLinkZMXXpt, XPT_CARDS_PER_FRAME> xpt_cards_;
+  Cards<CFLinkZMXOutput, IO_CARDS_PER_FRAME> output_cards_;
+  Cards<CFLinkZMXMonitor, MONITOR_CARDS_PER_FRAME> monitor_cards_;
+
+  CZmxMultiMasterRouter multimaster_;
+  CFlinkRpcClient card_client_;
+  CZmxCardServer card_server_;
+
+  bool redundancy_defaults_deferred_ = false;
+
+  // By input: the monitor destination that has its card's redundant path. By monitor index: for how long.
+  std::array<std::optional<u16>, MAX_ZMX_TOTAL_INPUTS> input_monitors_{};
+  std::array<PolledDeadline, MAX_ZMX_MONITOR_DESTS> monitor_hold_deadlines_{};
+};
+
+}  // namespace zmx
