@@ -36,6 +36,7 @@ class CFlinkRpcServer : public CRtxRpcServer {
  private:
   enum class Outcome { ANSWER, SILENCE, GARBAGE, UNKNOWN };
 
+  bool IsForAnotherUnit(const RpcCall& call) const;
   Outcome Serve(u32 procedure, BigEndianReader& in, RpcReplyMessage& reply);
   Outcome ServeQuery(BigEndianReader& in, RpcReplyMessage& reply);
   Outcome ServeSetXpt(BigEndianReader& in);

@@ -69,12 +69,10 @@ class CZMXConfigServer final : public CRtxRpcServer {
 
   void Listen(Listener& listener, const char* owner, int interface, u16 port, ConfigRpcMode mode);
   bool HasPassedHere(std::span<const u8> arguments) const;
-  void AddLoopList(RpcCallMessage& message) const;
   void SendToClients(RpcCallMessage& message, const char* what);
   void ForgetPeers();
   Entry OwnEntry();
   Entry* FindOrTakeEntry(const RpcMacAddress& mac);
-  bool OutranksAllPeers() const;
 
   kthread_mutex mutex_;
   Entry own_;
