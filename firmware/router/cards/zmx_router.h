@@ -12,6 +12,9 @@
 #include "router/cards/xpt_card.h"
 #include "router/config/frame_config.h"
 #include "router/take/multimaster_router.h"
+#include "router/take/output_redundancy.h"
+#include "router/take/redundancy_alarm.h"
+#include "router/take/xpt_transport.h"
 
 namespace zmx {
 
@@ -34,7 +37,11 @@ class CZMXRouter final : public CFLinkRouter {
 
   // ---- Routes ----
 
+  // The level bits come back as those that were taken. Of the two levels only video is taken.
   bool SetXpt_SINGLE(u16 source, u16 destination, u16* level_bits);
+  bool SetXpt_ARRAY(std::span<const u16> sources, std::span<const u16> destinations,
+                    std::span<u16> level_bits);
+  bool SetDestLock(u16 destination, bool locked);
   bool GetOutputState(u16 destination, u16 level_bits, u16* value);
   bool GetDestLock(u16 destination, u16* locked);
 
@@ -42,7 +49,17 @@ class CZMXRouter final : public CFLinkRouter {
   void RefreshInputXpts(u16 first_input, u16 last_input) override;
   void RefreshOutputXpts(u16 first_output, u16 last_output) override;
 
+  // Writes, stores and tallies the changes that are due. The second goes over the cards' network instead.
+  void SendXptUpdatesFlink(TSwitchReference reference);
+  void SendXptUpdatesRpc(TSwitchReference reference);
+
+  CZmxMultiMasterRouter& multimaster() { return multimaster_; }
+
+  // ---- Output redundancy: on the F-Link thread, while in control ----
+
   void SetOutputCapabilities(u16 nOutputCardStart, tOutputCapability capability) override;
+  void CheckOutputRedundancy();
+  void UpdateRedundantXptAlarm() { redundancy_alarm_.Update(multimaster_); }
 
   // ---- Monitors: under the crosspoint lock ----
 
@@ -80,7 +97,11 @@ class CZMXRouter final : public CFLinkRouter {
 
   // ---- The crosspoint cards' fans ----
 
-  XptFanPresets GetXptFanPresets() const override;
+  XptFanPresets GetXptFanPresets() const override { return xpt_fan_presets_; }
+
+  // The first saves them, from any thread; the second, on the F-Link thread, then passes them to the cards.
+  void SetXptFanMode(const XptFanPresets& presets);
+  void WriteXptFanSettings();
 
   // ---- Console pages ----
 
@@ -100,6 +121,11 @@ class CZMXRouter final : public CFLinkRouter {
   void PrintXptFanMode() const;
 
  private:
+  // The router's own parts, which work on its cards and tables.
+  friend class MonitorRoute;
+  friend class OutputRedundancy;
+  friend class XptWriter;
+
   template <typename Card, size_t COUNT>
   using Cards = std::array<std::array<Card, COUNT>, MAX_FRAMES>;
 
@@ -112,6 +138,14 @@ class CZMXRouter final : public CFLinkRouter {
   void InitialiseCardTable();
   void SendCardNetConfig(const CFLinkObject& card) const;
   void ConfigureCardServer();
+
+  // The level that a take asks for, if it may be made. Traces why not.
+  std::optional<TLevelIdx> CheckTake(u16 source, u16 destination, u16 level_bits);
+  bool CheckVideoTake(u16 source, u16 destination);
+  bool CheckRedundancyTake(u16 mode, u16 destination) const;
+
+  // Which half of the route map serves that source.
+  u32 InputGroup(u16 output, u16 source) const;
 
   // Outputs without a redundant route go to their main path. Waits for the route store if it is not synced.
   void ApplyRedundancyDefaults();
@@ -141,7 +175,13 @@ class CZMXRouter final : public CFLinkRouter {
   CFlinkRpcClient card_client_;
   CZmxCardServer card_server_;
 
+  FLinkXptTransport flink_transport_{*this};
+  OutputRedundancy redundancy_{*this};
+  RedundancyAlarm redundancy_alarm_;
   bool redundancy_defaults_deferred_ = false;
+
+  XptFanPresets xpt_fan_presets_;
+  bool xpt_fan_presets_changed_ = false;
 
   // By input: the monitor destination that has its card's redundant path. By monitor index: for how long.
   std::array<std::optional<u16>, MAX_ZMX_TOTAL_INPUTS> input_monitors_{};

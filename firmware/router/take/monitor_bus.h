@@ -4,12 +4,10 @@
 
 #include <optional>
 
+#include "router/cards/monitor_card.h"
 #include "router/take/route_types.h"
 
 namespace zmx {
-
-// An input monitor shows a signal as its input card has it, an output monitor as its output card has it.
-enum MonitorKind : u8 { MONITOR_NONE, MONITOR_INPUT, MONITOR_OUTPUT };
 
 // The buses take the crosspoint outputs from here downwards: eight direct ones, then four chain lines.
 inline constexpr u16 FIRST_MONITOR_BUS_OUTPUT = 2047;
@@ -18,7 +16,7 @@ inline constexpr u32 MONITOR_CHAINS = 2;
 // The monitor destinations are the top `monitor_count` of the `output_size` destinations.
 constexpr std::optional<u16> monitor_index(TSrcDest destination, u32 output_size, u32 monitor_count) {
   const auto index = static_cast<u16>(destination + monitor_count - output_size);
-  if (index >= MAX_MONITOR_DESTS) return std::nullopt;
+  if (index >= MAX_ZMX_MONITOR_DESTS) return std::nullopt;
   return index;
 }
 
@@ -42,10 +40,10 @@ constexpr std::optional<u16> monitor_chain_line(u32 chain, u32 group) {
 
 // What a monitor card selects for the other card in its frame (A), and for its like in the next frame (B).
 constexpr std::optional<u16> monitor_bus_input_a(u32 chain, MonitorKind kind) {
-  return detail::chain_wire(chain, kind != MONITOR_INPUT, 32, 1);
+  return detail::chain_wire(chain, kind != MonitorKind::INPUT, 32, 1);
 }
 constexpr std::optional<u16> monitor_bus_input_b(u32 chain, MonitorKind kind) {
-  return detail::chain_wire(chain, kind != MONITOR_INPUT, 48, 1);
+  return detail::chain_wire(chain, kind != MonitorKind::INPUT, 48, 1);
 }
 
 }  // namespace zmx

@@ -1,19 +1,14 @@
 // The numbers in which the router speaks of routes. Sources and destinations count from 0.
 #pragma once
 
-#include "arch/types.h"
+#include "router/config/frame_limits.h"
 
 namespace zmx {
 
 using TSrcDest = u16;
 
 inline constexpr TSrcDest NO_SOURCE = 0xFFFF;
-
-inline constexpr TSrcDest MAX_ZMX_TOTAL_INPUTS = 1152;
-inline constexpr TSrcDest MAX_ZMX_TOTAL_OUTPUTS = 1728;
-inline constexpr TSrcDest MAX_MONITOR_DESTS = 16;
-inline constexpr TSrcDest MAX_DESTS = MAX_ZMX_TOTAL_OUTPUTS + MAX_MONITOR_DESTS;
-inline constexpr TSrcDest SIGNALS_PER_FRAME = 576;  // Inputs, and single-density outputs.
+inline constexpr u32 MAX_DESTS = MAX_ZMX_TOTAL_DESTS;
 
 // The levels of the route store. The "source" of the second is a RedundancyMode, that of the third 0 or 1.
 enum TLevelIdx : u8 { LEVEL_VIDEO, LEVEL_REDUNDANCY, LEVEL_LOCK };

@@ -2,11 +2,9 @@
 // They live in its registers alone, so any thread may read them.
 #pragma once
 
-#include "arch/types.h"
+#include "router/config/frame_config.h"
 
 namespace zmx {
-
-inline constexpr u32 TIMING_PLANE_COUNT = 4;
 
 struct TimingPlaneSetting {
   u32 ref;           // A TSwitchReference.
@@ -27,6 +25,7 @@ struct TimingPlaneStatus : TimingPlaneSetting {
 
 void timing_planes_init();
 void timing_plane_set(u32 plane, const TimingPlaneSetting& setting);  // Ignores a plane that is none.
+void timing_planes_write(const CZMXFrameConfig& config);
 TimingPlaneStatus timing_plane_get(u32 plane);
 void print_timing_planes();
 
