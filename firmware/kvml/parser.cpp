@@ -129,7 +129,8 @@ void Parser::Match(TokenKind kind) {
 }
 
 void Parser::SyntaxError(TokenKind expected) {
-  printf("Line %d: Syntax error (%s) expecting '%s' \n", lexer_.line(), token_.text, token_kind_name(expected));
+  printf("Line %d: Syntax error (%s) expecting '%s' \n", lexer_.line(), token_.text,
+         token_kind_name(expected));
   halted_ = true;
 }
 

@@ -127,7 +127,8 @@ void CZMXFrameConfig::SetSubFrameAddress(u32 frame, u8 address) {
 }
 
 void CZMXFrameConfig::SetCardIp(u32 frame, u32 card_number, u32 address) {
-  if (frame < MAX_ZMX_FRAMES && card_number < MAX_ZMX_CARDS) cardIp[frame][PHYSICAL_MAP[card_number]] = address;
+  if (frame < MAX_ZMX_FRAMES && card_number < MAX_ZMX_CARDS)
+    cardIp[frame][PHYSICAL_MAP[card_number]] = address;
 }
 
 void CZMXFrameConfig::SetOutputCardOutputs(u32 frame, u32 card, u32 outputs) {

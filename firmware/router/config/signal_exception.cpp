@@ -16,9 +16,9 @@ struct ExceptionType {
 
   std::string_view name;
   Form form;
-  InputAttribute CZMXFrameConfig::* inputs = nullptr;
-  OutputAttribute CZMXFrameConfig::* outputs = nullptr;
-  OutputSet CZMXFrameConfig::* fixed = nullptr;  // Which the outputs of a range also join.
+  InputAttribute CZMXFrameConfig::*inputs = nullptr;
+  OutputAttribute CZMXFrameConfig::*outputs = nullptr;
+  OutputSet CZMXFrameConfig::*fixed = nullptr;  // Which the outputs of a range also join.
 };
 
 namespace {
@@ -74,7 +74,8 @@ void CommitElement(const SignalException& exception, CZMXFrameConfig& record) {
   if (type.form == PLANE && value >= MAX_ZMX_TIMING_PLANES) return;
 
   if (exception.inputs.IsAbsent() && exception.outputs.IsAbsent()) return set_everywhere(type, value, record);
-  if (exception.inputs.IsWhole() && type.inputs != nullptr) set_range(record.*type.inputs, exception.inputs, value);
+  if (exception.inputs.IsWhole() && type.inputs != nullptr)
+    set_range(record.*type.inputs, exception.inputs, value);
   if (exception.outputs.IsWhole() && type.outputs != nullptr) {
     set_range(record.*type.outputs, exception.outputs, value);
     if (type.fixed != nullptr) set_range(record.*type.fixed, exception.outputs, 1);
