@@ -19,7 +19,7 @@ struct SwitchPort {
 // Sets the chips up and starts the thread.
 void switch_init();
 
-// The card ports forward only while this controller is in control. May wait for a pass of the thread.
+// The card ports forward only while this controller is in control. Takes about 10 ms.
 void switch_setup_vlans(bool in_control);
 
 void switch_set_repeater_mode(bool on);
