@@ -2,7 +2,6 @@
 // For threads. Its mutex is an inner lock and serialises every access to the flash; a slot has one user.
 #pragma once
 
-#include "base/scope_guard.h"
 #include "storage/flash/flash.h"
 
 namespace zmx {
@@ -17,7 +16,7 @@ int bf_open(const char* name);
 
 // All of these return -1 for a slot that is not open.
 int bf_close(int slot);
-int bf_size(int slot);
+int bf_size(int d);
 int bf_tell(int slot);
 void bf_seek(int slot, u32 position);  // Beyond the end is allowed; nothing can be read or written there.
 
@@ -30,21 +29,9 @@ int bf_erase(int slot, u32 length);  // Every block that starts in the range. Th
 int bf_check_erased(int slot, u32 length);
 
 // Programs at a flash offset, first erasing every block that starts in the range. Takes no slot.
-int bf_flash_write(const void* data, u32 length, u32 flash_offset);
+u32 bf_flash_write(const void* data, u32 length, u32 flash_offset);
 
 // Reads at a flash offset. Takes no slot, so it works however many files are open.
-int bf_flash_read(void* buffer, u32 length, u32 flash_offset);
-
-// A file that is open for a scope.
-class BootFlashFile : Pinned {
- public:
-  explicit BootFlashFile(const char* name = BF_WHOLE_FLASH) : slot_(bf_open(name)) {}
-  ~BootFlashFile() { bf_close(slot_); }
-
-  int slot() const { return slot_; }
-
- private:
-  const int slot_;
-};
+u32 bf_flash_read(void* buffer, u32 length, u32 flash_offset);
 
 }  // namespace zmx
