@@ -1,0 +1,60 @@
+#include "control/ports/packet_pool.h"
+
+#include <algorithm>
+
+#include "base/fixed_pool.h"
+#include "kernel/mutex.h"
+#include "kernel/print.h"
+#include "kernel/trace.h"
+
+namespace zmx {
+namespace {
+
+kthread_mutex pool_lock;
+constinit FixedPool<PacketBuffer, PACKET_POOL_BUFFERS> pool;
+
+}  // namespace
+
+void PacketBuffer::Fill(const MessageHeader& from, std::span<const u8> payload) {
+  ZMX_ASSERT(payload.size() <= em_data.size());
+  header = from;
+  em_len = static_cast<u32>(payload.size());
+  std::ranges::copy(payload, em_data.begin());
+}
+
+void zmx_m_init() { kthread_mutex_init(&pool_lock); }
+
+PacketBuffer* zmx_m_allocm() {
+  const MutexLock hold(pool_lock);
+  PacketBuffer* buffer = pool.Allocate();
+  if (buffer == nullptr)
+    trace_printf(TRACE_OUT_OF_BUFFERS, "zmx_m_allocm: failed\n");
+  else
+    buffer->em_len = 0;
+  return buffer;
+}
+
+void zmx_m_freem(PacketBuffer* buffer) {
+  const MutexLock hold(pool_lock);
+  pool.Free(buffer);
+}
+
+size_t zmx_m_in_use() { return pool.in_use(); }
+
+void zmx_m_stats() {
+  printf("total number of buffers: %d\n", static_cast<int>(PACKET_POOL_BUFFERS));
+  printf("         buffers in use: %d\n", static_cast<int>(zmx_m_in_use()));
+  printf("            buffer size: %d\n", static_cast<int>(PACKET_DATA_SIZE));
+}
+
+void zmx_m_dump_in_use() {
+  for (size_t i = 0; i < pool.capacity(); ++i) {
+    const MutexLock hold(pool_lock);  // For one line at a time: the console is slow.
+    if (!pool.IsLent(i)) continue;
+    const PacketBuffer& buffer = pool[i];
+    printf("m: 0x%08x m->em_data: 0x%08x m->em_len: %d\n", shown_address(&buffer),
+           shown_address(buffer.em_data.data()), buffer.em_len);
+  }
+}
+
+}  // namespace zmx

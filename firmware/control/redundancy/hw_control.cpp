@@ -1,0 +1,204 @@
+#include "control/redundancy/hw_control.h"
+
+#include "board/card_state.h"
+#include "board/panel/board_inputs.h"
+#include "board/panel/leds.h"
+#include "board/platform_services.h"
+#include "control/redundancy/control_state.h"
+#include "kernel/print.h"
+#include "kernel/trace.h"
+#include "net/netcfg.h"
+
+namespace zmx {
+namespace {
+
+// Decisions fall on every fifth frame number, statuses on every second.
+constexpr u32 DECISION_GRID = 5;
+constexpr u32 STATUS_GRID = 2;
+
+HwControl hw_control;
+
+void trace(const char* text) { trace_printf(TRACE_FC_REDUNDANCY, "FC_RED: %s\n", text); }
+
+}  // namespace
+
+void set_boot_complete() {
+  mark_boot_complete();
+  hw_control.Init(fc_read_uid());
+}
+
+void hw_control_tick(TSwitchReference reference, u32 frame_count) { hw_control.Tick(reference, frame_count); }
+
+void take_control_button_held() { hw_control.ForceTakeControl(); }
+
+void HwControl::Init(u64 own_id) {
+  puts("Init HwControl");
+  {
+    const MutexLock hold(mutex_);
+    own_id_ = own_id;
+    partner_address_ = netcfg_get_remote();
+    extra_delay_ = CPlatformServices::IsPrimaryCard() ? 0 : BOTTOM_CARD_DELAY;
+    frames_since_status_ = STATUS_PERIOD;
+    client_.init();
+    started_ = true;
+  }
+  partner_server_.Init(this, RPC_PARTNER_INTERFACE, STATUS_RPC_PORT, RPC_SERVER_PRIORITY);
+  heartbeat_server_.Init(this, RPC_CARD_INTERFACE, HEARTBEAT_RPC_PORT, RPC_SERVER_PRIORITY);
+}
+
+void HwControl::Tick(TSwitchReference reference, u32 frame_number) {
+  if (reference != REFERENCE_60HZ) return;
+  const MutexLock hold(mutex_);
+  if (!started_) return;
+
+  if (frames_since_decision_ >= DECISION_PERIOD + extra_delay_ && frame_number % DECISION_GRID == 0) {
+    frames_since_decision_ = 0;
+    extra_delay_ = 0;
+    Decide();
+  }
+  if (frames_since_status_ >= STATUS_PERIOD && frame_number % STATUS_GRID == 0) {
+    frames_since_status_ = 0;
+    SendStatus();
+  }
+  ++frames_since_decision_;
+  ++frames_since_status_;
+}
+
+void HwControl::Decide() {
+  remote_.EndPeriod();
+  for (SystemController& entry : system_controllers_) entry.presence.EndPeriod();
+
+  if ((remote_flags_ & FC_FLAG_IN_CONTROL) == 0)
+    DecideWithPartnerStandingBy();
+  else if (!remote_.alive)
+    DecideWithPartnerSilent();
+  else
+    DecideWithPartnerInControl();
+}
+
+void HwControl::DecideWithPartnerStandingBy() {
+  if (in_control_) return trace("Remote not in control. This card is already in control");
+  trace("Remote not in control. Take control");
+  in_control_ = true;
+  SendStatus();  // First, for the partner may be about to decide the same.
+  GoInControl();
+}
+
+void HwControl::DecideWithPartnerSilent() {
+  if (in_control_) return trace("Remote was in-control.But not alive. This card is in control");
+  trace("Remote was in-control.But not alive. Take control");
+  GoInControl();
+  SendStatus();
+}
+
+void HwControl::DecideWithPartnerInControl() {
+  trace("Remote is in-control.");
+  const u32 own_count = SystemControllersHeard();
+  if (in_control_) {
+    trace("Both are in control.");
+    if (own_count > remote_count_ || (own_count == remote_count_ && CPlatformServices::IsPrimaryCard())) return;
+    trace("This is secondary card.Give up control.");
+    GiveUpControl();
+  } else if (own_count > remote_count_) {
+    trace("This FC can see mor SCs. Request Release Control");
+    client_.RequestReleaseControl(own_id_);
+  }
+}
+
+void HwControl::GoInControl() {
+  in_control_ = true;
+  fc_set_in_control(true);
+  led_on(LED_IN_CONTROL);
+}
+
+void HwControl::GiveUpControl() {
+  in_control_ = false;
+  if (CPlatformServices::GetInControl()) {
+    fc_set_in_control(false);
+    led_off(LED_IN_CONTROL);
+  }
+  SendStatus();
+  frames_since_decision_ = 0;
+  extra_delay_ = RELEASE_DELAY;
+}
+
+void HwControl::SendStatus() {
+  client_.SendStatus(own_id_, in_control_ ? FC_FLAG_IN_CONTROL : 0, SystemControllersHeard());
+}
+
+u32 HwControl::SystemControllersHeard() const {
+  return static_cast<u32>(std::ranges::count_if(
+      system_controllers_, [](const SystemController& entry) { return entry.id != 0 && entry.presence.alive; }));
+}
+
+void HwControl::ForceTakeControl() {
+  const MutexLock hold(mutex_);
+  if (in_control_) return trace("ForceTakeControl. Already in control");
+  trace("ForceTakeControl");
+  if (!started_) return;  // There is no way to the partner yet.
+  client_.RequestReleaseControl(own_id_);
+  trace("Sent RequestReleaseControl");
+}
+
+void HwControl::ReleaseControl() {
+  const MutexLock hold(mutex_);
+  if (!in_control_) return trace("ReleaseControl(): This FC already not in-control");
+  GiveUpControl();
+  trace("ReleaseControl(): Control Released");
+}
+
+void HwControl::OnRpcCall(const RpcCall& call, RpcPeer caller) {
+  switch (call.procedure) {
+    case RPC_PROC_FC_STATUS:
+      trace("RPC_PROC_FC_STATUS received");
+      if (const auto status = parse_status(call.arguments); status && MayBePartner(caller)) OnStatus(*status);
+      break;
+    case RPC_PROC_FC_RELEASE_CONTROL:
+      trace("RPC_PROC_FC_RELEASE_CONTROL received");
+      if (const auto id = parse_release_request(call.arguments); id && MayBePartner(caller)) OnReleaseRequest(*id);
+      break;
+    case RPC_PROC_CONTROLLER_HEARTBEAT:
+      trace("RPC_PROC_CONTROLLER_HEARTBEAT received");
+      if (const auto heartbeat = parse_heartbeat(call.arguments)) OnHeartbeat(*heartbeat);
+      break;
+    default:
+      trace_printf(TRACE_FC_REDUNDANCY, "Unknown proc id %d\n", call.procedure);
+  }
+}
+
+// The address is fixed before the servers start.
+bool HwControl::MayBePartner(RpcPeer caller) const {
+  return partner_address_ == 0 || caller.address == partner_address_;
+}
+
+void HwControl::OnStatus(const FcStatus& status) {
+  const MutexLock hold(mutex_);
+  remote_id_ = status.id;
+  remote_flags_ = status.flags;
+  remote_count_ = status.controllers_heard.value_or(remote_count_);
+  remote_.Hear();
+  trace_printf(TRACE_FC_REDUNDANCY, "FC_RED: Remote comms received status = %x, no.sc = %x\n", remote_flags_,
+               remote_count_);
+}
+
+void HwControl::OnReleaseRequest(u64 requester) {
+  {
+    const MutexLock hold(mutex_);
+    if (remote_id_ != requester) return;
+  }
+  ReleaseControl();
+}
+
+// The entries fill in order, so a free one comes after all that could match.
+void HwControl::OnHeartbeat(const ControllerHeartbeat& heartbeat) {
+  const MutexLock hold(mutex_);
+  for (SystemController& entry : system_controllers_) {
+    if (entry.id != heartbeat.id && entry.id != 0) continue;
+    entry.id = heartbeat.id;
+    entry.value = heartbeat.value;
+    entry.presence.Hear();
+    return;
+  }
+}
+
+}  // namespace zmx
