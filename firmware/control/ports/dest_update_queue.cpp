@@ -11,7 +11,8 @@ void dest_update_queue_init(DestUpdateQueue& queue) {
   while (const std::optional<TSrcDest> destination = queue.order.Pop()) queue.slots[*destination] = {};
 }
 
-bool dest_update_queue_push_list(DestUpdateQueue& queue, std::span<const TSrcDest> destinations, u16 level_bits) {
+bool dest_update_queue_push_list(DestUpdateQueue& queue, std::span<const TSrcDest> destinations,
+                                 u16 level_bits) {
   const MutexLock hold(queue.mutex);
   const size_t waiting_before = queue.order.size();
   for (const TSrcDest destination : destinations) {

@@ -31,7 +31,8 @@ struct DestUpdateQueue : Pinned {
 void dest_update_queue_init(DestUpdateQueue& queue);  // Empties it.
 
 // Both are true when a destination was not waiting yet.
-bool dest_update_queue_push_list(DestUpdateQueue& queue, std::span<const TSrcDest> destinations, u16 level_bits);
+bool dest_update_queue_push_list(DestUpdateQueue& queue, std::span<const TSrcDest> destinations,
+                                 u16 level_bits);
 inline bool dest_update_queue_push(DestUpdateQueue& queue, TSrcDest destination, u16 level_bits) {
   return dest_update_queue_push_list(queue, {&destination, 1}, level_bits);
 }

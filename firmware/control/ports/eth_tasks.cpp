@@ -151,8 +151,8 @@ void EthernetPort::DropClient() {
     // It has stopped reading. A polite close would wait for it for ever, holding one of the few sockets.
     const Linger reset = {.on = 1, .seconds = 0};
     setsockopt(client, NET_LEVEL_SOCKET, NET_SO_LINGER, &reset, sizeof reset, &ignored_);
-    shutdown(client, &ignored_);  // Wakes the send.
   }
+  shutdown(client, &ignored_);  // Wakes a send that waits.
   {
     const MutexLock no_send(sending_);
     socket_close(client, &ignored_);
@@ -181,11 +181,14 @@ int EthernetPort::RunOutput() {
 }  // namespace
 
 void ethInit() {
-  for (u32 port = PORT_E1; port <= PORT_COUNT; ++port) ports[port - PORT_E1].Start(static_cast<PORT_ID>(port));
+  for (u32 port = PORT_E1; port <= PORT_COUNT; ++port)
+    ports[port - PORT_E1].Start(static_cast<PORT_ID>(port));
 }
 
 PacketBuffer& eth_out_alloc(PORT_ID port) { return ports[port - PORT_E1].output().Allocate(); }
 
-void eth_out_enqueue(PacketBuffer& message) { ports[message.header.port - PORT_E1].output().Enqueue(message); }
+void eth_out_enqueue(PacketBuffer& message) {
+  ports[message.header.port - PORT_E1].output().Enqueue(message);
+}
 
 }  // namespace zmx

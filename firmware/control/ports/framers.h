@@ -18,7 +18,7 @@ inline constexpr u32 FRAMER_TIMEOUT_MS = 60000;
 struct FramerStep {
   enum class Signal { NONE, ACTIVITY, ERROR };
 
-  Signal signal = Signal::NONE;     // For the front panel.
+  Signal signal = Signal::NONE;      // For the front panel.
   std::span<const u8> message = {};  // The one that it completed, valid until the next byte.
 };
 

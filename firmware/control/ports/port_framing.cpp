@@ -103,8 +103,10 @@ bool framer_print_stats(bool with_header, const IPFB& row) {
     puts("incoming serial port statistics...");
     puts(" in   in    in");
     puts("prot port  subp              valid     cmds    cmds   timeout           no");
-    puts(" id   id    id   in chars   cmds out  too lng malfrmd discrds no outQ  mbufs  stxseq invstx csmerr");
-    puts("**** **** ***** ********** ********** ******* ******* ******* ******* ******* ****** ****** ******");
+    puts(
+        " id   id    id   in chars   cmds out  too lng malfrmd discrds no outQ  mbufs  stxseq invstx csmerr");
+    puts(
+        "**** **** ***** ********** ********** ******* ******* ******* ******* ******* ****** ****** ******");
   }
   const FramerCounters& count = row.work_area->counters;
   printf("%2d%s %2d%s   %2d  0x%08x 0x%08x 0x%05x 0x%05x 0x%05x 0x%05x 0x%05x 0x%05x 0x%05x 0x%05x\n",

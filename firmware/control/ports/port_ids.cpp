@@ -7,8 +7,9 @@ namespace {
 
 constexpr char UNKNOWN[] = "UN";
 
-constexpr std::array<const char*, PORT_COUNT> PORT_NAMES = {
-    UNKNOWN, "S1", "S2", "S3", "S4", "S5", "T1", "T2", "T3", "T4", "F1", "F2", "FT1", "FT2", "SC-P", "FC-P", "E1", "E2"};
+constexpr std::array<const char*, PORT_COUNT> PORT_NAMES = {UNKNOWN, "S1",  "S2",   "S3",   "S4", "S5",
+                                                            "T1",    "T2",  "T3",   "T4",   "F1", "F2",
+                                                            "FT1",   "FT2", "SC-P", "FC-P", "E1", "E2"};
 constexpr std::array PROTOCOL_NAMES = {"NO", "TA", "TL", "FL"};
 
 }  // namespace

@@ -45,7 +45,8 @@ void write_drivers(bool enabled) {
 SerialSettings serial_settings_load(u32 port) {
   ZMX_ASSERT(has_settings(port));
   SettingsRecord record;
-  if (settings_read(record.data(), record.size(), record_id(port)) != static_cast<int>(record.size())) return {};
+  if (settings_read(record.data(), record.size(), record_id(port)) != static_cast<int>(record.size()))
+    return {};
   BigEndianReader in(record);
   return {.line = {in.U32(), in.U32(), in.U32(), in.U32(), in.U32()}, .standard = in.U32()};
 }

@@ -22,7 +22,7 @@ void fc_control_init();
 void fc_slot_select_write();
 
 // The option says whether silence on the F-Link is logged. Fail-over itself does not depend on it.
-void fc_set_auto_failover(bool enabled);       // At once, until the next start.
+void fc_set_auto_failover(bool enabled);        // At once, until the next start.
 std::optional<bool> fc_stored_auto_failover();  // Nothing when it cannot be read.
 bool fc_store_auto_failover(bool enabled);
 

@@ -96,7 +96,8 @@ void HwControl::DecideWithPartnerInControl() {
   const u32 own_count = SystemControllersHeard();
   if (in_control_) {
     trace("Both are in control.");
-    if (own_count > remote_count_ || (own_count == remote_count_ && CPlatformServices::IsPrimaryCard())) return;
+    if (own_count > remote_count_ || (own_count == remote_count_ && CPlatformServices::IsPrimaryCard()))
+      return;
     trace("This is secondary card.Give up control.");
     GiveUpControl();
   } else if (own_count > remote_count_) {
@@ -127,8 +128,9 @@ void HwControl::SendStatus() {
 }
 
 u32 HwControl::SystemControllersHeard() const {
-  return static_cast<u32>(std::ranges::count_if(
-      system_controllers_, [](const SystemController& entry) { return entry.id != 0 && entry.presence.alive; }));
+  return static_cast<u32>(std::ranges::count_if(system_controllers_, [](const SystemController& entry) {
+    return entry.id != 0 && entry.presence.alive;
+  }));
 }
 
 void HwControl::ForceTakeControl() {
@@ -155,7 +157,8 @@ void HwControl::OnRpcCall(const RpcCall& call, RpcPeer caller) {
       break;
     case RPC_PROC_FC_RELEASE_CONTROL:
       trace("RPC_PROC_FC_RELEASE_CONTROL received");
-      if (const auto id = parse_release_request(call.arguments); id && MayBePartner(caller)) OnReleaseRequest(*id);
+      if (const auto id = parse_release_request(call.arguments); id && MayBePartner(caller))
+        OnReleaseRequest(*id);
       break;
     case RPC_PROC_CONTROLLER_HEARTBEAT:
       trace("RPC_PROC_CONTROLLER_HEARTBEAT received");

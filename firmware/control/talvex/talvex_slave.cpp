@@ -39,7 +39,8 @@ void append_route(Line& line, u16 level_bits, TSrcDest destination, TSrcDest sou
                     source == NO_SOURCE ? 0 : source + 1);
 }
 
-void send_route(const PCB& pcb, std::string_view start, u16 level_bits, TSrcDest destination, TSrcDest source) {
+void send_route(const PCB& pcb, std::string_view start, u16 level_bits, TSrcDest destination,
+                TSrcDest source) {
   Line line(start);
   append_route(line, level_bits, destination, source);
   send_line(pcb, line);
@@ -66,13 +67,14 @@ bool report_route(const PCB& pcb, const TalvexRequest& request) {
   return source.has_value();
 }
 
-// A list of routes covers eight destinations, whether they answer or not. A search goes on to its eighth find.
+// A list of routes covers eight destinations, whether they answer or not. A search goes on to its eighth
+// find.
 void report_list(const PCB& pcb, const TalvexRequest& request) {
   const bool searching = request.kind == Kind::LIST_DESTINATIONS;
   Line line(".A");
   u32 counted = 0;
-  for (TSrcDest destination = request.destination; destination < MAX_ZMX_TOTAL_OUTPUTS && counted < LIST_LENGTH;
-       ++destination) {
+  for (TSrcDest destination = request.destination;
+       destination < MAX_ZMX_TOTAL_OUTPUTS && counted < LIST_LENGTH; ++destination) {
     const std::optional<TSrcDest> source = source_of(destination, request.level_bits);
     if (searching && source != request.source) continue;
     if (source) append_route(line, request.level_bits, destination, *source);

@@ -119,7 +119,8 @@ bool tlink_enqueue_xpt_update(PCB& pcb, std::span<const TSrcDest> destinations, 
   return false;
 }
 
-constexpr ProtOps TLINK_OPS = {.handler = tlink_handle_packet, .enqueue_xpt_update = tlink_enqueue_xpt_update};
+constexpr ProtOps TLINK_OPS = {.handler = tlink_handle_packet,
+                               .enqueue_xpt_update = tlink_enqueue_xpt_update};
 
 }  // namespace
 

@@ -1,0 +1,125 @@
+#include "sim/peers/tlink_master.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace sim {
+namespace {
+
+struct FixedFrame {
+  u8 start;
+  size_t body_size;
+};
+constexpr FixedFrame FIXED_FRAMES[] = {{0xFA, 2}, {0xFB, 6}, {0xFC, 12}, {0xFE, 254}};
+constexpr u8 START_WITH_LENGTH = 0xFD;
+
+constexpr u8 ACK = 0x04;
+constexpr u8 POLL = 0x06;
+constexpr u8 UPDATE_REQUEST = 0x07;
+constexpr u8 LINK_PARAMETERS = 0x22;
+constexpr u8 SET_CROSSPOINTS = 0x31;
+constexpr u8 UPDATE = 0x34;
+constexpr u8 NARROW = 0x81;
+constexpr u8 WIDE = 0x82;
+
+// No router has this many changes to tell: a slave that goes on is broken.
+constexpr unsigned MAX_UPDATES = 10000;
+
+u8 sum_of(ByteView bytes) { return static_cast<u8>(std::accumulate(bytes.begin(), bytes.end(), 0u)); }
+
+bool is_answer(const Bytes& body, u8 command) { return !body.empty() && body[0] == command; }
+
+}  // namespace
+
+TlinkMaster::TlinkMaster(Engine& engine, SerialLine& line, u8 slave_address)
+    : engine_(engine), line_(line), address_(slave_address) {
+  line_.OnReceive([this](u8 byte) { Receive(byte); });
+}
+
+TlinkMaster::~TlinkMaster() {
+  line_.OnReceive([](u8) {});
+}
+
+Bytes TlinkMaster::Frame(const Bytes& body, bool with_length) {
+  const FixedFrame* fixed = std::ranges::find(FIXED_FRAMES, body.size(), &FixedFrame::body_size);
+  Bytes frame = with_length || fixed == std::end(FIXED_FRAMES)
+                    ? Bytes{START_WITH_LENGTH, static_cast<u8>(body.size() + 1)}
+                    : Bytes{fixed->start};
+  for (const u8 byte : body) frame.push_back(byte);
+  frame.push_back(sum_of(ByteView(frame).subspan(1)));
+  return frame;
+}
+
+void TlinkMaster::Receive(u8 byte) {
+  incoming_.push_back(byte);
+  const FixedFrame* fixed = std::ranges::find(FIXED_FRAMES, incoming_[0], &FixedFrame::start);
+  const bool with_length = incoming_[0] == START_WITH_LENGTH;
+  if (with_length && incoming_.size() < 3) return;
+  if (fixed != std::end(FIXED_FRAMES) && incoming_.size() < fixed->body_size + 2) return;
+  if (with_length && incoming_.size() < incoming_[1] + 2u) return;
+
+  const Bytes frame = std::exchange(incoming_, {});
+  if (frame.size() >= 4 && sum_of(ByteView(frame).subspan(1, frame.size() - 2)) == frame.back())
+    bodies_.emplace_back(frame.begin() + (with_length ? 2 : 1), frame.end() - 1);
+  else
+    bad_bytes_ += static_cast<unsigned>(frame.size());
+}
+
+Bytes TlinkMaster::Read(Time limit) {
+  engine_.RunUntil([this] { return line_.unsent() == 0; }, 10s);
+  if (!engine_.RunUntil([this] { return !bodies_.empty(); }, limit)) return {};
+  Bytes body = std::move(bodies_.front());
+  bodies_.pop_front();
+  return body;
+}
+
+Bytes TlinkMaster::Ask(const Bytes& body, bool with_length) {
+  Send(body, with_length);
+  return Read();
+}
+
+bool TlinkMaster::Poll() { return is_answer(Ask({POLL, address_}), ACK); }
+
+bool TlinkMaster::SetLinkParameters(unsigned size, u8 options, const Bytes& levels) {
+  Bytes body = {LINK_PARAMETERS, address_, 0};
+  append_be(body, 2, size);
+  body.resize(12);  // Up to a count of 0 bytes to skip.
+  body.push_back(options);
+  for (const u8 level : levels) body.push_back(level);
+  return is_answer(Ask(body), ACK);
+}
+
+bool TlinkMaster::Take(const std::vector<Crosspoint>& crosspoints) {
+  Bytes body = {SET_CROSSPOINTS, address_};
+  for (const auto& [destination, source, level] : crosspoints) {
+    for (const unsigned byte : {source >> 8 << 4 | destination >> 8, destination, source, level})
+      body.push_back(static_cast<u8>(byte));
+  }
+  const Bytes answer = Ask(body);
+  NoteUpdate(answer);
+  return is_answer(answer, UPDATE);
+}
+
+std::vector<TlinkMaster::Crosspoint> TlinkMaster::CollectUpdates() {
+  while (updates_.size() < MAX_UPDATES && NoteUpdate(Ask({UPDATE_REQUEST, address_}))) {
+  }
+  return std::exchange(updates_, {});
+}
+
+bool TlinkMaster::NoteUpdate(const Bytes& answer) {
+  if (!is_answer(answer, UPDATE)) return false;
+  if (answer.size() == 6 && answer[2] == NARROW) {
+    const unsigned rest = answer[5];
+    updates_.push_back({rest >> 6 << 8 | answer[3], (rest >> 4 & 3) << 8 | answer[4], rest & 3});
+    return true;
+  }
+  if (answer.size() == 8 && answer[2] == WIDE) {
+    const unsigned high = answer[4];
+    updates_.push_back({(high & 15) << 8 | answer[3], high >> 4 << 8 | answer[5], answer[6]});
+    return true;
+  }
+  return false;
+}
+
+}  // namespace sim
