@@ -52,6 +52,7 @@ class CLogger : Pinned {
     BoundedString<15> server;
     BoundedString<20> file;
   };
+  struct Records;
 
   Settings settings_;
   Settings edited_;
