@@ -134,8 +134,8 @@ bool alarm_disable(int number) { return set_flag(enabled, static_cast<u32>(numbe
 void alarm_show() {
   puts("Alarm Status:");
   for (u32 alarm = 0; alarm < ALARM_MAX; ++alarm) {
-    printf("%d: %-20.20s = %s [%s]\n", alarm + 1, ALARMS[alarm].name, has(active, alarm) ? "Active" : "In-active",
-           has(enabled, alarm) ? "Enabled" : "Disabled");
+    printf("%d: %-20.20s = %s [%s]\n", alarm + 1, ALARMS[alarm].name,
+           has(active, alarm) ? "Active" : "In-active", has(enabled, alarm) ? "Enabled" : "Disabled");
   }
   puts("");
 }

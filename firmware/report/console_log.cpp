@@ -111,8 +111,8 @@ void console_log_show_previous() {
 
 void console_log_show_current() {
   show(
-      current, [](u16 index) { return rtc_nv_read(RING_AT + index); }, "| Start of current console log       |",
-      "| End of current console log         |");
+      current, [](u16 index) { return rtc_nv_read(RING_AT + index); },
+      "| Start of current console log       |", "| End of current console log         |");
 }
 
 void console_log_clear() {

@@ -65,7 +65,9 @@ int mlog_vprintf(const char* tag, u32 level, const char* format, va_list argumen
   return cut ? -2 : 0;
 }
 
-void mlog_set_syslog_server(const char* address, u16 port) { syslog_set_server(inet_addr_host(address), port); }
+void mlog_set_syslog_server(const char* address, u16 port) {
+  syslog_set_server(inet_addr_host(address), port);
+}
 
 int mlog_syslog_on() {
   syslog_close();

@@ -14,8 +14,6 @@ constexpr u32 FACILITY_MASK = 0x3F8;
 constexpr u32 FACILITY_USER = 8;
 constexpr u32 FACILITY_AUTH = 32;
 
-constexpr int DEFAULT_UNIT = 2;  // Of the Ethernet: the default interface.
-
 constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -74,7 +72,7 @@ BoundedString<15> syslog_time_stamp(u64 uptime_s) {
 void syslog_set_server(in_addr address, u16 port) {
   const MutexLock hold(client_mutex);
   if (port != 0) server_port = port;
-  if (address != ADDRESS_ANY) server = {.port = server_port, .address = address};
+  if (address != ADDRESS_ANY) server = {.address = address, .port = server_port};
 }
 
 int syslog_open(const char* tag) {

@@ -46,7 +46,8 @@ void BatteryMemory::Keep(size_t index, u32 byte) {
   store_[index] = static_cast<u8>((store_[index] & stuck) | (byte & ~stuck));
 }
 
-Sram::Sram(Mpc8270& chip, Memories& memories) : BatteryMemory(chip, memories, memories.sram, BASE, SRAM_BANK) {}
+Sram::Sram(Mpc8270& chip, Memories& memories)
+    : BatteryMemory(chip, memories, memories.sram, BASE, SRAM_BANK) {}
 
 std::optional<size_t> Sram::Decode(u32 offset, unsigned bytes) const {
   const size_t index = offset / bytes * 2;
@@ -72,7 +73,8 @@ void Sram::Write(u32 offset, unsigned bytes, u32 value) {
 }
 
 ClockChip::ClockChip(Mpc8270& chip, Memories& memories)
-    : BatteryMemory(chip, memories, memories.rtc, BASE, CLOCK_BANK), second_(chip.engine(), [this] { Tick(); }) {
+    : BatteryMemory(chip, memories, memories.rtc, BASE, CLOCK_BANK),
+      second_(chip.engine(), [this] { Tick(); }) {
   second_.After(1s);
 }
 
@@ -105,7 +107,8 @@ void ClockChip::Write(u32 offset, unsigned bytes, u32 value) {
 
 void ClockChip::Tick() {
   second_.After(1s);
-  if (store_.empty() || (store_[CONTROL] & CONTROL_WRITE) != 0 || (store_[SECONDS] & SECONDS_STOP) != 0) return;
+  if (store_.empty() || (store_[CONTROL] & CONTROL_WRITE) != 0 || (store_[SECONDS] & SECONDS_STOP) != 0)
+    return;
   if (const auto time = TimeIn(store_)) SetTime(store_, *time + 1s);
 }
 
@@ -129,7 +132,8 @@ void ClockChip::SetTime(Store& store, std::chrono::sys_seconds time) {
   store[SECONDS] = to_bcd(clock.seconds().count());
   store[MINUTES] = to_bcd(clock.minutes().count());
   store[HOURS] = to_bcd(clock.hours().count());
-  store[DAY_OF_WEEK] = static_cast<u8>((store[DAY_OF_WEEK] & ~NEXT_CENTURY) | (full_year >= 2100 ? NEXT_CENTURY : 0));
+  store[DAY_OF_WEEK] =
+      static_cast<u8>((store[DAY_OF_WEEK] & ~NEXT_CENTURY) | (full_year >= 2100 ? NEXT_CENTURY : 0));
   store[DATE] = to_bcd(static_cast<unsigned>(date.day()));
   store[MONTH] = to_bcd(static_cast<unsigned>(date.month()));
   store[YEAR] = to_bcd(full_year % 100);

@@ -16,6 +16,7 @@ class FastEthernet;
 class Fpga;
 class Image;
 class Mpc8270;
+struct Peripherals;
 
 enum class Slot { TOP, BOTTOM };
 constexpr const char* slot_name(Slot slot) { return slot == Slot::TOP ? "top" : "bottom"; }
@@ -50,6 +51,7 @@ class Controller : Pinned {
   Mpc8270& chip();
   ConsoleUart& console();
   Fpga& fpga();
+  Peripherals& peripherals();
   FastEthernet& ethernet(unsigned unit);
 
  private:

@@ -3,7 +3,16 @@
 namespace sim {
 namespace {
 
-enum Word : u32 { TRANSMIT_DATA, CONTROL, TRANSMIT_LEVEL, RECEIVE_DATA, RESET, RECEIVE_COUNT, BOUND, FIFO_SIZE };
+enum Word : u32 {
+  TRANSMIT_DATA,
+  CONTROL,
+  TRANSMIT_LEVEL,
+  RECEIVE_DATA,
+  RESET,
+  RECEIVE_COUNT,
+  BOUND,
+  FIFO_SIZE
+};
 constexpr u32 WORDS_THAT_ACT = 8;
 
 constexpr u32 CONTROL_ENABLE = 1;
@@ -39,7 +48,8 @@ std::optional<LineFormat> FpgaUart::Format() const {
 }
 
 bool FpgaUart::Driving() const {
-  return fpga_.configured() && (fpga_.Word(OUTPUT_ENABLES_WORD) & wiring_.driver_enable) == wiring_.driver_enable;
+  return fpga_.configured() &&
+         (fpga_.Word(OUTPUT_ENABLES_WORD) & wiring_.driver_enable) == wiring_.driver_enable;
 }
 
 u32 FpgaUart::Read(u32 offset, unsigned /*bytes*/) {
@@ -65,7 +75,8 @@ u32 FpgaUart::Read(u32 offset, unsigned /*bytes*/) {
 
 void FpgaUart::Write(u32 offset, unsigned /*bytes*/, u32 value) {
   const u32 word = offset / 4;
-  if (word == TRANSMIT_DATA && outgoing_.size() < TRANSMIT_FIFO_SIZE) outgoing_.push_back(static_cast<u8>(value));
+  if (word == TRANSMIT_DATA && outgoing_.size() < TRANSMIT_FIFO_SIZE)
+    outgoing_.push_back(static_cast<u8>(value));
   if (word == CONTROL) control_ = value;
   if (word == RESET && value == 1) ClearFifos();
   StartTransmit();

@@ -17,10 +17,10 @@ constexpr std::pair<std::string_view, Button> BUTTON_NAMES[] = {
 };
 
 constexpr std::pair<unsigned, std::string_view> LED_NAMES[] = {
-    {0, "heartbeat"},   {2, "in-control"},   {4, "ref-1"},      {5, "ref-1-alarm"}, {6, "ref-2"},
-    {7, "ref-2-alarm"}, {8, "route-saved"},  {10, "talvex"},    {11, "talvex-error"}, {12, "tlink"},
-    {13, "tlink-error"}, {14, "f-link"},     {16, "rear-link"}, {17, "rear-1000"},  {18, "front-link"},
-    {19, "front-1000"}, {20, "router-started"},
+    {0, "heartbeat"},    {2, "in-control"},      {4, "ref-1"},      {5, "ref-1-alarm"},   {6, "ref-2"},
+    {7, "ref-2-alarm"},  {8, "route-saved"},     {10, "talvex"},    {11, "talvex-error"}, {12, "tlink"},
+    {13, "tlink-error"}, {14, "f-link"},         {16, "rear-link"}, {17, "rear-1000"},    {18, "front-link"},
+    {19, "front-1000"},  {20, "router-started"},
 };
 
 }  // namespace

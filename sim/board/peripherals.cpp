@@ -18,7 +18,8 @@ Peripherals::Peripherals(Mpc8270& chip, Fpga& fpga, Memories& memories)
     fpga.registers().Map(4 * (FIRST_TEMPERATURE_WORD + index), 4, switches.back().sensor);
   }
   for (unsigned index = 0; index < Scc::COUNT; ++index) sccs.emplace_back(chip, fpga, index);
-  for (const FpgaUart::Wiring& wiring : FpgaUart::WIRINGS) fpga_uarts.emplace_back(chip.engine(), fpga, wiring);
+  for (const FpgaUart::Wiring& wiring : FpgaUart::WIRINGS)
+    fpga_uarts.emplace_back(chip.engine(), fpga, wiring);
 }
 
 void Peripherals::Reset() {

@@ -151,7 +151,9 @@ bool Scc::Driving() const {
   return rs232 || (port.levels() & port.outputs() & rs422_select_pin(index_)) != 0;
 }
 
-bool Scc::Owns(const Cursor& cursor) const { return (ram_.Load(cursor.descriptor + BD_STATUS, 2) & BD_OWNED) != 0; }
+bool Scc::Owns(const Cursor& cursor) const {
+  return (ram_.Load(cursor.descriptor + BD_STATUS, 2) & BD_OWNED) != 0;
+}
 
 // Null, after a bus error, when the buffer is not in memory.
 u8* Scc::NextByte(const Cursor& cursor) {
@@ -179,7 +181,8 @@ void Scc::Receive(u8 byte) {
   if (++receive_.bytes_done >= Parameter(MRBLR)) return CloseReceiveBuffer();
 
   // A byte is seen here only when it ends, so one that follows at once needs half a character of grace.
-  if (const u32 idle = Parameter(MAX_IDL); idle != 0) idle_.After(format->CharacterTime() * (2 * idle + 1) / 2);
+  if (const u32 idle = Parameter(MAX_IDL); idle != 0)
+    idle_.After(format->CharacterTime() * (2 * idle + 1) / 2);
 }
 
 void Scc::CloseReceiveBuffer() {

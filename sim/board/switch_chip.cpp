@@ -75,7 +75,9 @@ void SwitchChip::SetRegister(u8 page, u8 offset, unsigned bytes, u64 value) {
   for (unsigned i = 0; i < bytes; ++i) registers_[place(page, offset) + i] = static_cast<u8>(value >> 8 * i);
 }
 
-u32 SwitchChip::Vlan(unsigned port) const { return static_cast<u32>(Register(0x31, static_cast<u8>(4 * port), 4)); }
+u32 SwitchChip::Vlan(unsigned port) const {
+  return static_cast<u32>(Register(0x31, static_cast<u8>(4 * port), 4));
+}
 
 void SwitchChip::OnPins(u32 levels, u32 changed) {
   if ((changed & select_line_) != 0) {
@@ -96,7 +98,8 @@ void SwitchChip::OnClock() {
   if (byte >= HEADER_BYTES && transfer_.command == COMMAND_READ)
     return data_port_.Drive(LINE_FROM_CHIP, (transfer_.data >> (8 * (byte - HEADER_BYTES) + bit) & 1) != 0);
 
-  transfer_.shift = static_cast<u8>(transfer_.shift << 1 | ((data_port_.levels() & LINE_TO_CHIP) != 0 ? 1 : 0));
+  transfer_.shift =
+      static_cast<u8>(transfer_.shift << 1 | ((data_port_.levels() & LINE_TO_CHIP) != 0 ? 1 : 0));
   if (bit == 0) OnByte(byte, transfer_.shift);
 }
 
@@ -136,7 +139,8 @@ u64 SwitchChip::Fetch(u8 offset) {
   const auto card_ports_with = [this](u64 phy_control_bit) {
     u32 ports = 0;
     for (unsigned port = 0; port < CARD_PORTS; ++port)
-      if ((Register(static_cast<u8>(FIRST_PHY_PAGE + port), 0, 2) & phy_control_bit) != 0) ports |= 1u << port;
+      if ((Register(static_cast<u8>(FIRST_PHY_PAGE + port), 0, 2) & phy_control_bit) != 0)
+        ports |= 1u << port;
     return ports;
   };
 

@@ -14,6 +14,7 @@ namespace sim {
 class CardCage;
 class FanTray;
 class Lan;
+class SerialLine;
 
 struct FrameOptions {
   u64 seed = 1;
@@ -56,6 +57,9 @@ class Frame : Pinned {
   Lan& lan(Network network);
   CardCage& cards();
   FanTray& fans();
+
+  // "S1"-"S5", "T1"-"T4", "FT1" or "FT2". The slot matters for S5, FT1 and FT2.
+  SerialLine& serial(std::string_view name, Slot slot = Slot::TOP);
 
  private:
   struct Parts;
