@@ -143,7 +143,7 @@ int fat_opendir(FatVolume& volume, FatFile& directory, const char* path) {
 u32 fat_readdir(FatVolume& volume, FatFile& directory, u32 position, FileSysDirEntry& entry) {
   const u32 first_slot = position / FAT_DIR_ENTRY_SIZE;
   DirectoryScan scan(volume, directory, first_slot, DirectoryScan::Faults::PRINTED);
-  if (!scan.Next()) return 0;
+  if (!scan.Next()) return scan.failed() ? FileSysDriver::UNREADABLE : 0;
   entry.name = scan.ListedName();
   scan.entry().Describe(entry);
   return (scan.slot() + 1 - first_slot) * FAT_DIR_ENTRY_SIZE;

@@ -24,7 +24,7 @@ int fat_close(FatVolume& volume, FatFile& file);
 // The text after the path's last "/" is ignored.
 int fat_opendir(FatVolume& volume, FatFile& directory, const char* path);
 
-// How far the position advances; 0 at the end.
+// How far the position advances; 0 at the end, or `FileSysDriver::UNREADABLE`.
 u32 fat_readdir(FatVolume& volume, FatFile& directory, u32 position, FileSysDirEntry& entry);
 
 int fat_mkdir(FatVolume& volume, const char* path);

@@ -17,6 +17,8 @@ enum class EntryKind { FILE, DIRECTORY };
 
 class FileSysDriver {
  public:
+  static constexpr u32 UNREADABLE = 0xFFFFFFFF;
+
   // These three `Make` their state.
   virtual int Open(FileState& state, const char* path) = 0;
   virtual int Create(FileState& state, const char* path) = 0;
@@ -28,7 +30,7 @@ class FileSysDriver {
   virtual u32 Size(FileState& state) = 0;
   virtual int Close(FileState& state) = 0;
 
-  // How far the position advances; 0 at the end. A directory holds nothing that needs closing.
+  // How far the position advances; 0 at the end, or UNREADABLE. A directory holds nothing that needs closing.
   virtual u32 ReadDir(FileState& state, u32 position, FileSysDirEntry& entry) = 0;
 
   virtual int Remove(const char* path, EntryKind kind) = 0;

@@ -23,6 +23,7 @@ FileSysDriver* driver_for(const FileSysFile& file, Use use) { return file.use ==
 int close_handle(FileSysFile& file) {
   FileSysDriver* const driver = is_file(file) ? driver_of(file) : nullptr;
   file.use = Use::CLOSED;
+  file.listing_failed = false;
   return driver != nullptr ? driver->Close(file.state) : FS_FAILED;
 }
 
@@ -145,9 +146,11 @@ int fs_readdir(FileSysFile* directory, FileSysDirEntry* entry) {
   const MutexLock hold(file_system_mutex);
   if (directory->use == Use::MOUNT_LIST) return read_mount_list(*directory, *entry);
   FileSysDriver* const driver = driver_for(*directory, Use::DIRECTORY);
-  const u32 step = driver != nullptr ? driver->ReadDir(directory->state, directory->position, *entry) : 0;
+  const u32 step = driver != nullptr ? driver->ReadDir(directory->state, directory->position, *entry) : FileSysDriver::UNREADABLE;
+  directory->listing_failed = step == FileSysDriver::UNREADABLE;
+  if (step == 0 || directory->listing_failed) return FS_FAILED;
   directory->position += step;
-  return step != 0 ? FS_OK : FS_FAILED;
+  return FS_OK;
 }
 
 void fs_closedir(FileSysFile* directory) { fs_close(directory); }

@@ -24,6 +24,7 @@ struct FileSysFile : Pinned {
   ~FileSysFile();   // Closes a file that is still open.
 
   Use use = Use::CLOSED;
+  bool listing_failed = false;
   int mount = 0;
   u32 generation = 0;
   u32 position = 0;
@@ -48,6 +49,9 @@ int fs_close(FileSysFile* file);
 // "" and "/" list the volumes. Otherwise the text after the last "/" is ignored: end the path with one.
 int fs_opendir(FileSysFile* directory, const char* path);
 int fs_readdir(FileSysFile* directory, FileSysDirEntry* entry);  // FS_FAILED at the end.
+inline bool fs_listing_failed(const FileSysFile* directory) {          // Whether that end came too early.
+  return directory->listing_failed;
+}
 void fs_closedir(FileSysFile* directory);
 
 int fs_remove(const char* path);  // Refuses a directory.

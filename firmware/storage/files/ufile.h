@@ -8,7 +8,7 @@
 
 namespace zmx {
 
-using UfileState = InPlace<768>;
+using UfileState = InPlace<1280>;
 
 struct UfileDriver {
   int (*open)(UfileState& state, const char* name);
