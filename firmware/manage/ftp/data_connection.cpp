@@ -1,0 +1,67 @@
+#include "manage/ftp/data_connection.h"
+
+#include "kernel/timeout.h"
+#include "manage/socket_wait.h"
+#include "net/ftp_syntax.h"
+
+namespace zmx {
+namespace {
+
+constexpr u16 FTP_DATA_PORT = 20;
+constexpr int PASSIVE_BACKLOG = 1;
+constexpr u32 PASSIVE_LIMIT_MS = 30'000;
+
+// Strangers are turned away, and do not put off the time limit.
+OwnedSocket accept_from(const OwnedSocket& listener, in_addr host) {
+  Deadline deadline(PASSIVE_LIMIT_MS);
+  while (!deadline.Expired() && wait_for({.listener = &listener, .event = deadline.event()}) == Woken::BY_CLIENT) {
+    sockaddr peer;
+    OwnedSocket client = take_client(listener, &peer);
+    if (client.IsOpen() && peer.address == host) return client;
+  }
+  return {};
+}
+
+}  // namespace
+
+void ftp_port(FtpSession& session, char* argument) {
+  const std::optional<sockaddr> address = ftp_parse_host_port(argument);
+  if (!address || address->address != session.peer.address) return ftp_reply_syntax_error(session);
+  session.data_address = *address;
+  session.passive.Close();
+  ftp_reply(session.control, 200, "PORT command successful.");
+}
+
+void ftp_pasv(FtpSession& session, char* /*argument*/) {
+  session.passive.Close();
+  if (const std::optional<sockaddr> local = session.control.LocalAddress())
+    session.passive = OwnedSocket::Listening({.address = local->address}, PASSIVE_BACKLOG);
+  const std::optional<sockaddr> offered = session.passive.LocalAddress();
+  if (!offered) return ftp_reply(session.control, 425, "Can't open passive connection.");
+
+  std::array<u8, 6> n{};
+  BigEndianWriter(n).U32(offered->address).U16(offered->port);
+  ftp_reply(session.control, 227, "Entering passive move (%u,%u,%u,%u,%u,%u).", n[0], n[1], n[2], n[3], n[4], n[5]);
+}
+
+FtpDataConnection ftp_data_connect(FtpSession& session) {
+  const OwnedSocket listener = std::move(session.passive);
+  const bool passive = listener.IsOpen();
+  OwnedSocket data = passive ? accept_from(listener, session.peer.address)
+                             : OwnedSocket::Connected(session.data_address, FTP_DATA_PORT);
+  if (!data.IsOpen())
+    ftp_reply(session.control, 425, passive ? "Can't open passive data connection." : "Can't open data connection.");
+  return {std::move(data), passive};
+}
+
+void ftp_data_announce(const FtpSession& session, const FtpDataConnection& data) {
+  ftp_reply(session.control, 150, data.passive ? "Opening passive data connection." : "Opening data connection.");
+}
+
+FtpDataConnection ftp_data_open(FtpSession& session) {
+  FtpDataConnection data = ftp_data_connect(session);
+  if (data.IsOpen()) ftp_data_announce(session, data);
+  return data;
+}
+
+}  // namespace zmx

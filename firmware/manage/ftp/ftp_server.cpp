@@ -1,0 +1,86 @@
+#include "manage/ftp/ftp_server.h"
+
+#include "base/c_string.h"
+#include "kernel/thread.h"
+#include "manage/ftp/commands.h"
+#include "manage/socket_wait.h"
+#include "net/ftp_syntax.h"
+#include "storage/files/files.h"
+
+namespace zmx {
+namespace {
+
+constexpr int BACKLOG = 5;
+constexpr u32 STACK_SIZE = 0x10000;
+constexpr u32 IDLE_LIMIT_MS = 180'000;
+constexpr char GREETING[] = "220-Vorlix FTP Server.\r\n220 Type QUOTE HELP for information.\r\n";
+
+kthread server_thread;
+
+// Nobody should land in the boot flash, and overwrite the firmware, without asking for it.
+FtpPath first_directory() {
+  FtpPath directory("/");
+  char name[32];
+  for (int next = 0; (next = fs_list_mounts(name, sizeof name, next)) != 0;) {
+    if (strcasecmp(name, "[boot]") == 0) continue;
+    directory.AppendFormat("%s/", name);
+    break;
+  }
+  return directory;
+}
+
+void turn_away(const OwnedSocket& listener, const sockaddr& served) {
+  const OwnedSocket latecomer = take_client(listener);
+  ftp_reply(latecomer, 420, "host %s port %u already connected", dotted_quad(served.address).c_str(), served.port);
+}
+
+void take_byte(FtpSession& session, FtpLineReader& reader, char byte) {
+  const FtpLineReader::Result result = reader.Add(byte);
+  if (result == FtpLineReader::Result::INCOMPLETE) return;
+  if (result == FtpLineReader::Result::TOO_LONG) return ftp_reply(session.control, 500, "Command line too long.");
+
+  // A zero byte would cut a name short, and the command would act on another file.
+  if (strlen(reader.line()) != reader.line_length()) return ftp_reply_syntax_error(session);
+  ftp_execute(session, reader.line());
+}
+
+void take_input(FtpSession& session, FtpLineReader& reader) {
+  std::array<u8, 256> received;
+  const int count = session.control.Receive(received);
+  if (count <= 0) session.closing = true;
+  for (int i = 0; i < count; ++i) take_byte(session, reader, static_cast<char>(received[i]));
+}
+
+void serve_next_client(const OwnedSocket& listener) {
+  sockaddr peer;
+  OwnedSocket control = take_client(listener, &peer);
+  if (!control.Send(GREETING)) return;
+  FtpSession session{.control = std::move(control), .peer = peer, .data_address = peer, .directory = first_directory()};
+  FtpLineReader reader;
+
+  while (!session.closing) {
+    const Woken woken = wait_for({.listener = &listener, .connection = &session.control, .limit_ms = IDLE_LIMIT_MS});
+    if (woken == Woken::BY_CLIENT) {
+      turn_away(listener, session.peer);
+    } else if (woken == Woken::BY_DATA) {
+      take_input(session, reader);
+    } else {
+      ftp_reply(session.control, 223, "Inactivity timeout, closing connection");
+      session.closing = true;
+    }
+  }
+}
+
+int ftp_server_thread(void* /*argument*/) {
+  const OwnedSocket listener = OwnedSocket::Listening({.port = FTP_CONTROL_PORT}, BACKLOG);
+  while (listener.IsOpen() && wait_for({.listener = &listener}) == Woken::BY_CLIENT) serve_next_client(listener);
+  return 0;
+}
+
+}  // namespace
+
+void ftp_server_start(int priority) {
+  kthread_create(&server_thread, "ftpd", priority, ftp_server_thread, nullptr, STACK_SIZE);
+}
+
+}  // namespace zmx

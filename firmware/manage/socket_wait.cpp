@@ -1,0 +1,36 @@
+#include "manage/socket_wait.h"
+
+#include "kernel/timeout.h"
+
+namespace zmx {
+
+Woken wait_for(const SocketWait& wait) {
+  NetError error;
+  semaphore* const client = wait.listener != nullptr ? accept_begin(wait.listener->fd(), &error) : nullptr;
+  if (wait.listener != nullptr && client == nullptr) return Woken::LISTENER_LOST;
+  semaphore* const data = wait.connection != nullptr ? recv_begin(wait.connection->fd()) : nullptr;
+
+  // A stream that has ended gives nothing to wait on.
+  Woken woken = Woken::BY_DATA;
+  if (wait.connection == nullptr || data != nullptr) {
+    std::optional<Deadline> deadline;
+    if (wait.limit_ms) deadline.emplace(*wait.limit_ms);
+    woken = static_cast<Woken>(procure_one({client, data, wait.event, deadline ? deadline->event() : nullptr}));
+  }
+
+  if (client != nullptr && woken != Woken::BY_CLIENT) accept_cancel(wait.listener->fd());
+  if (data != nullptr) (woken == Woken::BY_DATA ? recv_complete : recv_cancel)(wait.connection->fd());
+  return woken;
+}
+
+OwnedSocket take_client(const OwnedSocket& listener, sockaddr* peer) {
+  constexpr u32 RETRY_MS = 100;
+  NetError error;
+  OwnedSocket client(accept_complete(listener.fd(), peer, &error));
+
+  // The client stays queued and would wake its server again at once, starving every thread below it.
+  if (!client.IsOpen()) sleep_ms(RETRY_MS);
+  return client;
+}
+
+}  // namespace zmx

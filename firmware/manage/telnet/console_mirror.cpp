@@ -1,0 +1,46 @@
+#include "manage/telnet/console_mirror.h"
+
+#include "kernel/critical_section.h"
+
+namespace zmx {
+
+void ConsoleMirror::Start() {
+  const CriticalSection masked;
+  active_ = true;
+}
+
+void ConsoleMirror::Stop() {
+  const CriticalSection masked;
+  active_ = false;
+  input_.Clear();
+  output_.Clear();
+}
+
+void ConsoleMirror::Print(char byte) {
+  const CriticalSection masked;
+  if (!active_) return;
+  if (output_.empty()) sema_post(&output_event_, Reschedule::LATER);
+  output_.Push(static_cast<u8>(byte));
+}
+
+bool ConsoleMirror::HasKey() const {
+  const CriticalSection masked;
+  return !input_.empty();
+}
+
+int ConsoleMirror::TakeKey() {
+  const CriticalSection masked;
+  return input_.Pop().value_or(0);
+}
+
+void ConsoleMirror::Type(std::span<const u8> keys) {
+  const CriticalSection masked;
+  if (active_) input_.Write(keys);
+}
+
+size_t ConsoleMirror::TakeOutput(std::span<u8> buffer) {
+  const CriticalSection masked;
+  return output_.Read(buffer);
+}
+
+}  // namespace zmx
