@@ -15,7 +15,8 @@ Woken wait_for(const SocketWait& wait) {
   if (wait.connection == nullptr || data != nullptr) {
     std::optional<Deadline> deadline;
     if (wait.limit_ms) deadline.emplace(*wait.limit_ms);
-    woken = static_cast<Woken>(procure_one({client, data, wait.event, deadline ? deadline->event() : nullptr}));
+    woken =
+        static_cast<Woken>(procure_one({client, data, wait.event, deadline ? deadline->event() : nullptr}));
   }
 
   if (client != nullptr && woken != Woken::BY_CLIENT) accept_cancel(wait.listener->fd());

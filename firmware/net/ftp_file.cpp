@@ -84,7 +84,8 @@ bool FtpFile::parse_path(const char* name) {
 bool FtpFile::ftp_open_retrieve(u32 offset) {
   Close();
   control_ = OwnedSocket::Connected({.address = server_, .port = FTP_CONTROL_PORT});
-  if (control_.IsOpen() && ReadReply() == Reply::DONE && LogIn() && Prepare() && Retrieve(offset)) return true;
+  if (control_.IsOpen() && ReadReply() == Reply::DONE && LogIn() && Prepare() && Retrieve(offset))
+    return true;
   Close();
   return false;
 }

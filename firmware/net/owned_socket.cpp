@@ -5,7 +5,8 @@ namespace zmx {
 OwnedSocket OwnedSocket::Listening(const sockaddr& local, int backlog) {
   NetError error;
   OwnedSocket made(socket(&error));
-  if (!made.IsOpen() || bind(made.fd_, local, &error) != 0 || listen(made.fd_, backlog, &error) != 0) return {};
+  if (!made.IsOpen() || bind(made.fd_, local, &error) != 0 || listen(made.fd_, backlog, &error) != 0)
+    return {};
   return made;
 }
 

@@ -40,7 +40,8 @@ void absorb(State& state, ByteView block) {
     if (t >= 16) {
       const u32 far = schedule[t - 15];
       const u32 near = schedule[t - 2];
-      schedule[t] = schedule[t - 16] + (mix(far, 7, 18) ^ far >> 3) + schedule[t - 7] + (mix(near, 17, 19) ^ near >> 10);
+      schedule[t] = schedule[t - 16] + (mix(far, 7, 18) ^ far >> 3) + schedule[t - 7] +
+                    (mix(near, 17, 19) ^ near >> 10);
     }
     const u32 choice = v[6] ^ (v[4] & (v[5] ^ v[6]));
     const u32 majority = (v[0] & v[1]) | (v[2] & (v[0] | v[1]));

@@ -35,7 +35,8 @@ void ftp_user(FtpSession& session, char* name) {
 }
 
 void ftp_pass(FtpSession& session, char* password) {
-  if (!ftp_login_is_valid(session.user.view(), password)) return ftp_reply(session.control, 530, "Login incorrect.");
+  if (!ftp_login_is_valid(session.user.view(), password))
+    return ftp_reply(session.control, 530, "Login incorrect.");
   session.logged_in = true;
   ftp_reply(session.control, 230, "User logged in, proceed.");
 }
@@ -83,14 +84,16 @@ void ftp_cdup(FtpSession& session, char* /*argument*/) {
 void ftp_dele(FtpSession& session, char* name) {
   const std::optional<FtpPath> path = ftp_path_of(session, name);
   if (!path) return;
-  if (const int result = fs_remove(path->c_str()); result != FS_OK) return ftp_reply_not_taken(session, result);
+  if (const int result = fs_remove(path->c_str()); result != FS_OK)
+    return ftp_reply_not_taken(session, result);
   ftp_reply(session.control, 250, "Delete successful.");
 }
 
 void change_tree(FtpSession& session, const char* name, int (*operation)(const char* path)) {
   const std::optional<FtpPath> path = ftp_path_of_new(session, name, "directory");
   if (!path) return;
-  if (const int result = operation(path->c_str()); result != FS_OK) return ftp_reply_not_taken(session, result);
+  if (const int result = operation(path->c_str()); result != FS_OK)
+    return ftp_reply_not_taken(session, result);
   ftp_reply(session.control, 226, "Command okay.");
 }
 

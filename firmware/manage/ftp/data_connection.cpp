@@ -14,7 +14,8 @@ constexpr u32 PASSIVE_LIMIT_MS = 30'000;
 // Strangers are turned away, and do not put off the time limit.
 OwnedSocket accept_from(const OwnedSocket& listener, in_addr host) {
   Deadline deadline(PASSIVE_LIMIT_MS);
-  while (!deadline.Expired() && wait_for({.listener = &listener, .event = deadline.event()}) == Woken::BY_CLIENT) {
+  while (!deadline.Expired() &&
+         wait_for({.listener = &listener, .event = deadline.event()}) == Woken::BY_CLIENT) {
     sockaddr peer;
     OwnedSocket client = take_client(listener, &peer);
     if (client.IsOpen() && peer.address == host) return client;
@@ -41,7 +42,8 @@ void ftp_pasv(FtpSession& session, char* /*argument*/) {
 
   std::array<u8, 6> n{};
   BigEndianWriter(n).U32(offered->address).U16(offered->port);
-  ftp_reply(session.control, 227, "Entering passive move (%u,%u,%u,%u,%u,%u).", n[0], n[1], n[2], n[3], n[4], n[5]);
+  ftp_reply(session.control, 227, "Entering passive move (%u,%u,%u,%u,%u,%u).", n[0], n[1], n[2], n[3], n[4],
+            n[5]);
 }
 
 FtpDataConnection ftp_data_connect(FtpSession& session) {
@@ -50,12 +52,14 @@ FtpDataConnection ftp_data_connect(FtpSession& session) {
   OwnedSocket data = passive ? accept_from(listener, session.peer.address)
                              : OwnedSocket::Connected(session.data_address, FTP_DATA_PORT);
   if (!data.IsOpen())
-    ftp_reply(session.control, 425, passive ? "Can't open passive data connection." : "Can't open data connection.");
+    ftp_reply(session.control, 425,
+              passive ? "Can't open passive data connection." : "Can't open data connection.");
   return {std::move(data), passive};
 }
 
 void ftp_data_announce(const FtpSession& session, const FtpDataConnection& data) {
-  ftp_reply(session.control, 150, data.passive ? "Opening passive data connection." : "Opening data connection.");
+  ftp_reply(session.control, 150,
+            data.passive ? "Opening passive data connection." : "Opening data connection.");
 }
 
 FtpDataConnection ftp_data_open(FtpSession& session) {

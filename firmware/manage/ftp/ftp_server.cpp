@@ -31,13 +31,15 @@ FtpPath first_directory() {
 
 void turn_away(const OwnedSocket& listener, const sockaddr& served) {
   const OwnedSocket latecomer = take_client(listener);
-  ftp_reply(latecomer, 420, "host %s port %u already connected", dotted_quad(served.address).c_str(), served.port);
+  ftp_reply(latecomer, 420, "host %s port %u already connected", dotted_quad(served.address).c_str(),
+            served.port);
 }
 
 void take_byte(FtpSession& session, FtpLineReader& reader, char byte) {
   const FtpLineReader::Result result = reader.Add(byte);
   if (result == FtpLineReader::Result::INCOMPLETE) return;
-  if (result == FtpLineReader::Result::TOO_LONG) return ftp_reply(session.control, 500, "Command line too long.");
+  if (result == FtpLineReader::Result::TOO_LONG)
+    return ftp_reply(session.control, 500, "Command line too long.");
 
   // A zero byte would cut a name short, and the command would act on another file.
   if (strlen(reader.line()) != reader.line_length()) return ftp_reply_syntax_error(session);
@@ -55,11 +57,13 @@ void serve_next_client(const OwnedSocket& listener) {
   sockaddr peer;
   OwnedSocket control = take_client(listener, &peer);
   if (!control.Send(GREETING)) return;
-  FtpSession session{.control = std::move(control), .peer = peer, .data_address = peer, .directory = first_directory()};
+  FtpSession session{
+      .control = std::move(control), .peer = peer, .data_address = peer, .directory = first_directory()};
   FtpLineReader reader;
 
   while (!session.closing) {
-    const Woken woken = wait_for({.listener = &listener, .connection = &session.control, .limit_ms = IDLE_LIMIT_MS});
+    const Woken woken =
+        wait_for({.listener = &listener, .connection = &session.control, .limit_ms = IDLE_LIMIT_MS});
     if (woken == Woken::BY_CLIENT) {
       turn_away(listener, session.peer);
     } else if (woken == Woken::BY_DATA) {
@@ -73,7 +77,8 @@ void serve_next_client(const OwnedSocket& listener) {
 
 int ftp_server_thread(void* /*argument*/) {
   const OwnedSocket listener = OwnedSocket::Listening({.port = FTP_CONTROL_PORT}, BACKLOG);
-  while (listener.IsOpen() && wait_for({.listener = &listener}) == Woken::BY_CLIENT) serve_next_client(listener);
+  while (listener.IsOpen() && wait_for({.listener = &listener}) == Woken::BY_CLIENT)
+    serve_next_client(listener);
   return 0;
 }
 

@@ -23,7 +23,9 @@ void ftp_reply_not_implemented(const FtpSession& session) {
   ftp_reply(session.control, 502, "Command not implemented.");
 }
 
-void ftp_reply_path_too_long(const FtpSession& session) { ftp_reply(session.control, 550, "Path name too long."); }
+void ftp_reply_path_too_long(const FtpSession& session) {
+  ftp_reply(session.control, 550, "Path name too long.");
+}
 
 void ftp_reply_not_taken(const FtpSession& session, int result) {
   ftp_reply(session.control, 550, "Requested action not taken, internal error %d.", result);

@@ -189,6 +189,8 @@ void CZMXConfigManager::AskPeers() {
 
 void configManagerInit() { the_manager.Init(get_router_object()); }
 
+bool configManagerStarted() { return the_manager.IsStarted(); }
+
 void configManagerReload() {
   if (!upgrade_mode) the_manager.Reload();
 }

@@ -28,6 +28,8 @@ class CZMXConfigManager : Pinned {
   // From the router, under `config_lock`, once it has swapped its records.
   void ConfigActivated();
 
+  bool IsStarted() const { return started; }
+
  private:
   enum class State { IDLE, LOADING, NEGOTIATING, ACTIVATING };
   enum class Event { LOAD, DECIDED, ACTIVATED };  // In the order of the semaphores that the thread waits on.
@@ -66,6 +68,9 @@ class CZMXConfigManager : Pinned {
 };
 
 void configManagerInit();
+
+// Not in upgrade mode, nor while start-up waits for the compact flash.
+bool configManagerStarted();
 
 // Loads the file again, and returns when that has succeeded or failed. A good file is activated some seconds
 // later; a bad one leaves the active configuration in force. Does nothing in upgrade mode.

@@ -79,7 +79,8 @@ FatStatus advance(FatVolume& volume, FatChain& chain, Extend extend) {
 
 FatStatus file_cluster(FatVolume& volume, FatChain& chain, u32 index, Extend extend) {
   FatStatus status = FatStatus::OK;
-  if (chain.cursor_cluster == NO_CLUSTER || chain.cursor_index > index) status = rewind(volume, chain, extend);
+  if (chain.cursor_cluster == NO_CLUSTER || chain.cursor_index > index)
+    status = rewind(volume, chain, extend);
   while (status == FatStatus::OK && chain.cursor_index < index) status = advance(volume, chain, extend);
   return status;
 }

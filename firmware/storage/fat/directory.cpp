@@ -18,7 +18,8 @@ bool names_the_root(const FatVolume& volume, u32 cluster) {
 
 bool enter_subdirectory(FatVolume& volume, FatFile& handle, std::string_view name) {
   FoundEntry found;
-  if (fat_find_entry(volume, handle, name, found) != FatStatus::OK || !found.entry.IsDirectory()) return false;
+  if (fat_find_entry(volume, handle, name, found) != FatStatus::OK || !found.entry.IsDirectory())
+    return false;
   const u32 cluster = found.entry.FirstCluster();
   const bool is_root = names_the_root(volume, cluster);
   if (is_root ? found.entry.Name() != DOT_DOT_NAME : !volume.layout.IsCluster(cluster)) return false;
@@ -46,13 +47,15 @@ FatStatus slot_read(FatVolume& volume, FatFile& directory, u32 slot, FatEntry& e
   if (slot >= directory.size / FAT_DIR_ENTRY_SIZE) return FatStatus::END;
   u32 offset = 0;
   const FatStatus status = data_load(volume, directory, slot * FAT_DIR_ENTRY_SIZE, extend, offset);
-  if (status == FatStatus::OK) std::copy_n(&directory.buffer[offset], entry.bytes.size(), entry.bytes.begin());
+  if (status == FatStatus::OK)
+    std::copy_n(&directory.buffer[offset], entry.bytes.size(), entry.bytes.begin());
   return status;
 }
 
 bool slot_write(FatVolume& volume, FatFile& directory, u32 slot, const FatEntry& entry) {
   u32 offset = 0;
-  if (data_load(volume, directory, slot * FAT_DIR_ENTRY_SIZE, Extend::NO, offset) != FatStatus::OK) return false;
+  if (data_load(volume, directory, slot * FAT_DIR_ENTRY_SIZE, Extend::NO, offset) != FatStatus::OK)
+    return false;
   data_change(directory, offset, entry.bytes);
   return true;
 }

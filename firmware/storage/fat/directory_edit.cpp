@@ -23,7 +23,8 @@ class TakenTails {
 
 TakenTails taken_tails;  // Too large for the callers' stacks.
 
-std::optional<ShortName> unused_short_name(FatVolume& volume, FatFile& directory, const ShortNameBasis& basis) {
+std::optional<ShortName> unused_short_name(FatVolume& volume, FatFile& directory,
+                                           const ShortNameBasis& basis) {
   taken_tails.Clear();
   DirectoryScan scan(volume, directory);
   while (scan.Next()) {
@@ -94,7 +95,8 @@ std::optional<FoundEntry> fat_add_entry(FatVolume& volume, FatFile& directory, s
     if (!slot_write(volume, directory, *first + i, make_long_name_part(name, parts - i, checksum)))
       return std::nullopt;
   }
-  const FoundEntry added{.slot = *first + parts, .entry = FatEntry::Make(*short_name, attributes, first_cluster)};
+  const FoundEntry added{.slot = *first + parts,
+                         .entry = FatEntry::Make(*short_name, attributes, first_cluster)};
   if (slot_commit(volume, directory, added.slot, added.entry) != FatStatus::OK) return std::nullopt;
   return added;
 }

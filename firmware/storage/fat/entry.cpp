@@ -30,10 +30,14 @@ constexpr struct {
 u16 pack(const FileDate& date) {
   return static_cast<u16>((date.year - FAT_FIRST_YEAR) << 9 | date.month << 5 | date.day);
 }
-u16 pack(const FileTime& time) { return static_cast<u16>(time.hour << 11 | time.minute << 5 | time.second / 2); }
+u16 pack(const FileTime& time) {
+  return static_cast<u16>(time.hour << 11 | time.minute << 5 | time.second / 2);
+}
 
 FileDate unpack_date(u16 date) {
-  return {.year = (date >> 9) + FAT_FIRST_YEAR, .month = std::max(date >> 5 & 15, 1), .day = std::max(date & 31, 1)};
+  return {.year = (date >> 9) + FAT_FIRST_YEAR,
+          .month = std::max(date >> 5 & 15, 1),
+          .day = std::max(date & 31, 1)};
 }
 FileTime unpack_time(u16 time) {
   return {.hour = time >> 11, .minute = time >> 5 & 63, .second = (time & 31) * 2};
@@ -86,7 +90,8 @@ void FatEntry::SetWritten(const FileStamp& stamp) {
 
 void FatEntry::Describe(FileSysDirEntry& entry) const {
   entry.size = Size();
-  entry.created = {unpack_date(load_le16(&bytes[CREATION_DATE])), unpack_time(load_le16(&bytes[CREATION_TIME]))};
+  entry.created = {unpack_date(load_le16(&bytes[CREATION_DATE])),
+                   unpack_time(load_le16(&bytes[CREATION_TIME]))};
   entry.accessed = unpack_date(load_le16(&bytes[ACCESS_DATE]));
   entry.written = {unpack_date(load_le16(&bytes[WRITE_DATE])), unpack_time(load_le16(&bytes[WRITE_TIME]))};
   entry.written.time.second += bytes[HUNDREDTHS] / 100;

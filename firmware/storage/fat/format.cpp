@@ -166,7 +166,8 @@ std::optional<FatLayout> fat_plan_format(u32 partition_size) {
 
 int fat_format(media* medium) {
   const u32 start = medium->sectors_per_track;
-  if (medium->sec_size != SECTOR_SIZE || medium->heads == 0 || start == 0 || medium->num_sec < start) return -1;
+  if (medium->sec_size != SECTOR_SIZE || medium->heads == 0 || start == 0 || medium->num_sec < start)
+    return -1;
   const std::optional<FatLayout> layout = fat_plan_format(medium->num_sec - start);
   if (!layout) return -1;
   if (layout->type == FatType::FAT32) puts("Disk too large to be FAT16, formatting as FAT32");

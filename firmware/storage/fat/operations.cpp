@@ -61,7 +61,8 @@ FatStatus record_contents(FatVolume& volume, const FatFile& file) {
 }
 
 FatStatus free_surplus_clusters(FatVolume& volume, FatFile& file) {
-  if (file.size == 0) return chain_release(volume, file.chain.first_cluster) ? FatStatus::OK : FatStatus::IO_ERROR;
+  if (file.size == 0)
+    return chain_release(volume, file.chain.first_cluster) ? FatStatus::OK : FatStatus::IO_ERROR;
   const u32 last = (file.size - 1) / volume.layout.ClusterSize();
   if (const FatStatus status = file_cluster(volume, file.chain, last, Extend::NO); status != FatStatus::OK)
     return status;

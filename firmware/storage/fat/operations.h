@@ -15,7 +15,8 @@ inline constexpr int FAT_ENTRY_NOT_WRITTEN = -4;
 
 int fat_open(FatVolume& volume, FatFile& file, const char* path);
 
-// An existing file is overwritten in place and keeps its time stamps. One that is open for writing is refused.
+// An existing file is overwritten in place and keeps its time stamps. One that is open for writing is
+// refused.
 int fat_create(FatVolume& volume, FatFile& file, const char* path);
 
 // The medium gets the data, then the FAT, then the directory entry; only then are surplus clusters freed.

@@ -18,7 +18,9 @@ FileSysDriver* driver_of(const FileSysFile& file) {
   return point.IsMounted() && point.generation == file.generation ? point.driver : nullptr;
 }
 
-FileSysDriver* driver_for(const FileSysFile& file, Use use) { return file.use == use ? driver_of(file) : nullptr; }
+FileSysDriver* driver_for(const FileSysFile& file, Use use) {
+  return file.use == use ? driver_of(file) : nullptr;
+}
 
 int close_handle(FileSysFile& file) {
   FileSysDriver* const driver = is_file(file) ? driver_of(file) : nullptr;
@@ -27,7 +29,8 @@ int close_handle(FileSysFile& file) {
   return driver != nullptr ? driver->Close(file.state) : FS_FAILED;
 }
 
-int open_handle(FileSysFile& file, const char* path, Use use, int (FileSysDriver::*open)(FileState&, const char*)) {
+int open_handle(FileSysFile& file, const char* path, Use use,
+                int (FileSysDriver::*open)(FileState&, const char*)) {
   const MutexLock hold(file_system_mutex);
   close_handle(file);
   const std::optional<ResolvedPath> resolved = resolve_path(path);
@@ -56,7 +59,8 @@ bool ends_in_dot_name(std::string_view path) {
 
 int remove_entry(const char* path, EntryKind kind) {
   if (ends_in_dot_name(path)) return FS_DOT_NAME;
-  return on_volume(path, [kind](FileSysDriver& driver, const char* rest) { return driver.Remove(rest, kind); });
+  return on_volume(path,
+                   [kind](FileSysDriver& driver, const char* rest) { return driver.Remove(rest, kind); });
 }
 
 // No more than the result can count.
@@ -146,7 +150,8 @@ int fs_readdir(FileSysFile* directory, FileSysDirEntry* entry) {
   const MutexLock hold(file_system_mutex);
   if (directory->use == Use::MOUNT_LIST) return read_mount_list(*directory, *entry);
   FileSysDriver* const driver = driver_for(*directory, Use::DIRECTORY);
-  const u32 step = driver != nullptr ? driver->ReadDir(directory->state, directory->position, *entry) : FileSysDriver::UNREADABLE;
+  const u32 step = driver != nullptr ? driver->ReadDir(directory->state, directory->position, *entry)
+                                     : FileSysDriver::UNREADABLE;
   directory->listing_failed = step == FileSysDriver::UNREADABLE;
   if (step == 0 || directory->listing_failed) return FS_FAILED;
   directory->position += step;
@@ -165,11 +170,13 @@ int fs_mkdir(const char* path) {
 }
 
 int fs_stat(const char* path, FileSysDirEntry* entry) {
-  return on_volume(path, [entry](FileSysDriver& driver, const char* rest) { return driver.Stat(rest, *entry); });
+  return on_volume(path,
+                   [entry](FileSysDriver& driver, const char* rest) { return driver.Stat(rest, *entry); });
 }
 
 int fs_set_times(const char* path, const FileStamp& written) {
-  return on_volume(path, [&](FileSysDriver& driver, const char* rest) { return driver.SetTimes(rest, written); });
+  return on_volume(path,
+                   [&](FileSysDriver& driver, const char* rest) { return driver.SetTimes(rest, written); });
 }
 
 }  // namespace zmx

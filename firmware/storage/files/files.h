@@ -49,7 +49,7 @@ int fs_close(FileSysFile* file);
 // "" and "/" list the volumes. Otherwise the text after the last "/" is ignored: end the path with one.
 int fs_opendir(FileSysFile* directory, const char* path);
 int fs_readdir(FileSysFile* directory, FileSysDirEntry* entry);  // FS_FAILED at the end.
-inline bool fs_listing_failed(const FileSysFile* directory) {          // Whether that end came too early.
+inline bool fs_listing_failed(const FileSysFile* directory) {    // Whether that end came too early.
   return directory->listing_failed;
 }
 void fs_closedir(FileSysFile* directory);

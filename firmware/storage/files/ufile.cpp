@@ -9,7 +9,8 @@ namespace {
 
 // The state of an image-file entry is its boot-flash slot.
 constexpr UfileDriver BOOT_FLASH_DRIVER = {
-    .open = [](UfileState& state, const char* name) { return (state.Make<int>() = bf_open(name)) < 0 ? -1 : 0; },
+    .open = [](UfileState& state,
+               const char* name) { return (state.Make<int>() = bf_open(name)) < 0 ? -1 : 0; },
     .close = [](UfileState& state) { bf_close(state.As<int>()); },
     .read =
         [](UfileState& state, u32 offset, std::span<u8> buffer) {
