@@ -2,6 +2,7 @@
 // an error: what cannot be read is 0, or no row.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 
@@ -24,6 +25,10 @@ class KvmlValue {
 
   // Files count from 1. Zero and negative numbers come out beyond the end of every table.
   u32 Index() const { return static_cast<u32>(Number()) - 1; }
+  u16 WordIndex() const { return static_cast<u16>(std::min<u32>(Index(), 0xFFFF)); }
+
+  // A negative number is 0.
+  u32 Count() const { return static_cast<u32>(std::max(Number(), s32{0})); }
 
   // Missing numbers are 0. a.b.c.d is a << 24 | b << 16 | c << 8 | d.
   u32 Address() const;
