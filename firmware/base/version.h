@@ -6,6 +6,7 @@ namespace zmx {
 inline constexpr char PRODUCT_NAME[] = "ZMX-FC";
 inline constexpr int VERSION_MAJOR = 3;
 inline constexpr int VERSION_MINOR = 0;
+inline constexpr int BUILD_NUMBER = 1;
 inline constexpr char BUILD_TAG[] = "r1";
 inline constexpr char BUILD_DATE[] = "Dec 26 2026";
 

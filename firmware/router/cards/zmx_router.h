@@ -65,6 +65,11 @@ class CZMXRouter final : public CFLinkRouter {
 
   bool IsMonitorDest(u16 destination) const;
 
+  // Without a monitor card its destinations are stored and tallied like any other.
+  bool IsServedByMonitorCard(u16 destination) const {
+    return GetActiveConfig().monitorCard && IsMonitorDest(destination);
+  }
+
   // Whether the monitor bus can take that source to that monitor destination.
   bool CheckMonitorRoute(u16 destination, u16 source);
 
@@ -138,6 +143,8 @@ class CZMXRouter final : public CFLinkRouter {
   void InitialiseCardTable();
   void SendCardNetConfig(const CFLinkObject& card) const;
   void ConfigureCardServer();
+  void LoadXptFanPresets();  // A missing record gets its default.
+  void SaveXptFanPresets() const;
 
   // The level that a take asks for, if it may be made. Traces why not.
   std::optional<TLevelIdx> CheckTake(u16 source, u16 destination, u16 level_bits);

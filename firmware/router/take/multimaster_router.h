@@ -128,6 +128,8 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
   bool IsOwnSender(u32 sender) const;
   Lane& LaneOf(TSrcDest destination) { return lanes_[GetSwitchingReference(destination)]; }
 
+  bool Read(TSrcDest destination, TLevelIdx level, u16* value) const;
+
   // All of these under the mutex.
   bool Take(Crosspoint crosspoint, TLevelIdx level);
   bool IsLocked(TSrcDest destination) const;

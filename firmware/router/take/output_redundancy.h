@@ -9,6 +9,7 @@
 
 #include "router/cards/card_capability.h"
 #include "router/cards/polled_deadline.h"
+#include "router/cards/xpt_card.h"
 #include "router/take/route_types.h"
 
 namespace zmx {
@@ -55,6 +56,7 @@ class OutputRedundancy {
   void ExpireMonitorHolds(u32 now);
   bool IsWatched(const Route& route) const;
   bool IsMainCardLost(const Route& route);
+  std::optional<u16> SettledStandard(const Route& route, u32 now);
   std::optional<u16> SteadyInputStandard(TSrcDest input);
   void StartOver(const Route& route, const char* change);
   Signal ReadSignal(const Route& route, u16 input_standard) const;
@@ -62,6 +64,8 @@ class OutputRedundancy {
   void StepAutoShadow(const Route& route, Signal signal, u32 now);
   bool ClaimRedundantPath(const Route& route);
   bool DisplaceComplement(const Route& route, TSrcDest complement);
+  CZMXFrameConfig::Route MapEntry(const Route& route, CZMXFrameConfig::RouteLevel level) const;
+  const CFLinkZMXXpt* FindXptCard(u16 id, bool must_be_present) const;
   bool SetMode(TSrcDest output, RedundancyMode mode);
   void TraceStep(const Route& route, Signal signal, const char* event) const;
 

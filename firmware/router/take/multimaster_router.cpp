@@ -1,0 +1,249 @@
+// A change on its road from the take to the writer.
+#include "router/take/multimaster_router.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "kernel/print.h"
+#include "kernel/profile.h"
+#include "kernel/trace.h"
+#include "router/cards/zmx_router.h"
+#include "router/take/references.h"
+
+namespace zmx {
+namespace {
+
+constexpr int WRITER_PRIORITY = 17;
+constexpr u32 WRITER_STACK_SIZE = 0x8000;
+
+}  // namespace
+
+void CZmxMultiMasterRouter::Init(u8 controller_address, CZMXRouter* router) {
+  const MutexLock hold(mutex_);
+  router_ = router;
+  address_ = controller_address;
+  table_.Load();
+  CRouteDecider::Init();
+  partner_.Init();
+  InitStartupSync();
+  kthread_create(&lanes_[REFERENCE_50HZ].writer, "WRITEXPT50", WRITER_PRIORITY, WriterThread<REFERENCE_50HZ>,
+                 this, WRITER_STACK_SIZE);
+  kthread_create(&lanes_[REFERENCE_60HZ].writer, "WRITEXPT60", WRITER_PRIORITY, WriterThread<REFERENCE_60HZ>,
+                 this, WRITER_STACK_SIZE);
+  StartRpcServer(controller_address);
+}
+
+template <TSwitchReference REFERENCE>
+int CZmxMultiMasterRouter::WriterThread(void* multimaster) {
+  auto& self = *static_cast<CZmxMultiMasterRouter*>(multimaster);
+  for (;;) {
+    procure(&self.lanes_[REFERENCE].writer_wakeup);
+    self.router_->SendXptUpdatesFlink(REFERENCE);
+  }
+}
+
+void CZmxMultiMasterRouter::ApplySwitchingReferences() {
+  const MutexLock hold(mutex_);
+  const CZMXFrameConfig& config = router_->GetActiveConfig();
+  startup_.reference = TSwitchReference{config.GetDefaultTimingPlaneRef()};
+  for (TSrcDest destination = 0; destination < MAX_DESTS; ++destination) {
+    const bool has_own_plane = destination < MAX_ZMX_TOTAL_OUTPUTS;
+    const u8 plane = has_own_plane ? config.outputTimingPlane[destination] : config.defTimingPlane;
+    SetSwitchingReference(destination, TSwitchReference{config.GetTimingPlaneRef(plane)});
+  }
+}
+
+bool CZmxMultiMasterRouter::MM_SetXpt_SINGLE(TSrcDest destination, TSrcDest source, TLevelIdx level) {
+  ZMX_PROFILE(MM_SetXpt_SINGLE);
+  const MutexLock hold(mutex_);
+  ZMX_PROFILE(MM_SetXpt_SINGLE_S);
+  return Take({destination, source}, level);
+}
+
+bool CZmxMultiMasterRouter::MM_SetXpt_ARRAY(std::span<const TSrcDest> destinations,
+                                            std::span<const TSrcDest> sources,
+                                            std::span<const u16> level_bits) {
+  ZMX_PROFILE(MM_SetXpt_ARRAY);
+  const MutexLock hold(mutex_);
+  bool all_taken = synced_;
+  for (size_t i = 0; i < destinations.size(); ++i) {
+    const std::optional<TLevelIdx> level = level_of(level_bits[i]);
+    if (destinations[i] >= MAX_DESTS || (level && !Take({destinations[i], sources[i]}, *level)))
+      all_taken = false;
+  }
+  return all_taken;
+}
+
+bool CZmxMultiMasterRouter::SetDestLock(TSrcDest destination, bool locked) {
+  const MutexLock hold(mutex_);
+  return Take({destination, locked}, LEVEL_LOCK);
+}
+
+bool CZmxMultiMasterRouter::Take(Crosspoint crosspoint, TLevelIdx level) {
+  const auto [destination, source] = crosspoint;
+  if (destination >= MAX_DESTS || !synced_) return false;
+  if (level == LEVEL_VIDEO && IsLocked(destination)) {
+    trace_printf(TRACE_TAKE, "Take blocked, D%d locked (S%d)\n", destination + 1, source + 1);
+    return false;
+  }
+  LaneOf(destination).takes.Push(level, crosspoint);
+  modified_.Mark(level, destination, source);
+  if (level != LEVEL_LOCK) ++xpts_sent_;
+  return true;
+}
+
+// A lock counts from the moment that it is accepted, and so does an unlock.
+bool CZmxMultiMasterRouter::IsLocked(TSrcDest destination) const {
+  const std::optional<u16> pending = modified_.PendingValue(LEVEL_LOCK, destination);
+  return (pending ? *pending : table_.Get(destination, LEVEL_LOCK)) != 0;
+}
+
+bool CZmxMultiMasterRouter::RefreshXpt(TSrcDest destination, TLevelIdx level) {
+  if (destination >= MAX_DESTS) return false;
+  const MutexLock hold(mutex_);
+  if (!synced_ || IsModified(destination, level)) return false;
+  for (const Lane& lane : lanes_) {
+    if (lane.refreshes.IsQueued(level, destination)) return false;
+  }
+  return LaneOf(destination).refreshes.Push(level, {destination, 0});
+}
+
+bool CZmxMultiMasterRouter::GetXpt(TSrcDest destination, u16 level_bits, u16* value) const {
+  const std::optional<TLevelIdx> level = level_of(level_bits);
+  return level && Read(destination, *level, value);
+}
+
+bool CZmxMultiMasterRouter::GetDestLock(TSrcDest destination, u16* locked) const {
+  return Read(destination, LEVEL_LOCK, locked);
+}
+
+bool CZmxMultiMasterRouter::Read(TSrcDest destination, TLevelIdx level, u16* value) const {
+  if (!synced_ || destination >= MAX_DESTS || value == nullptr) return false;
+  *value = table_.Get(destination, level);
+  return true;
+}
+
+void CZmxMultiMasterRouter::OnFrameSync(TSwitchReference reference, u32 frame_count) {
+  if (!started_) return;
+  const MutexLock hold(mutex_);
+  CRouteDecider::OnFrameSync(reference, frame_count);
+  if (synced_) {
+    SendTakes(reference, frame_count);
+  } else {
+    StartupSyncStep(reference);
+  }
+}
+
+void CZmxMultiMasterRouter::SendTakes(TSwitchReference reference, u32 frame_count) {
+  FrameCounts counts{};
+  counts[reference] = frame_count;
+  PendingXptQueue& takes = lanes_[reference].takes;
+  for (const TLevelIdx level : ALL_LEVELS) {
+    while (!takes.IsEmpty(level)) {
+      CallBatch batch;
+      takes.PopList(level, batch);
+      FileAndAnnounce(batch, level, OwnPriority(), counts);
+    }
+  }
+}
+
+// Once a second. A refresh carries the stored value, so it must give way to any real change.
+void CZmxMultiMasterRouter::SendRefreshes(TSwitchReference reference, u32 frame_count) {
+  if (frame_count != 0) return;
+  PendingXptQueue& refreshes = lanes_[reference].refreshes;
+  for (const TLevelIdx level : ALL_LEVELS) {
+    while (!refreshes.IsEmpty(level)) {
+      CallBatch batch;
+      while (!batch.full() && !refreshes.IsEmpty(level)) {
+        const TSrcDest destination = refreshes.Pop(level)->destination;
+        if (!IsModified(destination, level)) batch.Add({destination, table_.Get(destination, level)});
+      }
+      if (!batch.empty()) FileAndAnnounce(batch, level, OwnPriority() + REFRESH_HANDICAP, {});
+    }
+  }
+}
+
+void CZmxMultiMasterRouter::FileAndAnnounce(const CallBatch& batch, TLevelIdx level, u32 priority,
+                                            FrameCounts counts) {
+  for (size_t i = 0; i < batch.size(); ++i) SetXptRequest(batch[i], level, priority);
+  if (!partner_.xptmtake(priority, counts[REFERENCE_50HZ], counts[REFERENCE_60HZ], level,
+                         batch.destinations(), batch.sources()))
+    puts("ERROR: Failed to send XPT(M)TAKE notification!");
+}
+
+void CZmxMultiMasterRouter::xptmtake(u32 sender, u32 frame50, u32 frame60, u32 lev,
+                                     std::span<const RpcCrosspoint> crosspoints) {
+  ZMX_ASSERT(lev < MAX_LEVS);
+  const TLevelIdx level = ALL_LEVELS[lev];
+  const MutexLock hold(mutex_);
+  if (!started_ || IsOwnSender(sender)) return;
+
+  for (const auto [destination, value] : crosspoints) {
+    if (destination >= MAX_DESTS || !is_valid_value(level, value)) continue;
+    if (!synced_) startup_.table.Fix(destination, level);
+    modified_.Mark(level, destination, value);
+    ReceiveSetXpt({destination, value}, level, sender, {frame50, frame60});
+    ++xpts_received_;
+  }
+}
+
+// A controller hears its own broadcasts.
+bool CZmxMultiMasterRouter::IsOwnSender(u32 sender) const {
+  return sender == OwnPriority() || sender == OwnPriority() + REFRESH_HANDICAP;
+}
+
+void CZmxMultiMasterRouter::OnSwitchPoint(TSwitchReference reference, u32 frame_count) {
+  if (!started_) return;
+  Lane& lane = lanes_[reference];
+  bool wake = false;
+  {
+    const MutexLock hold(mutex_);
+    CRouteDecider::OnSwitchPoint(reference, frame_count);
+    wake = std::exchange(lane.wake, false);
+    SendRefreshes(reference, frame_count);
+  }
+  if (wake) sema_post(&lane.writer_wakeup);
+}
+
+void CZmxMultiMasterRouter::SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx level) {
+  ZMX_ASSERT(output < MAX_DESTS);
+  ZMX_ASSERT(level < MAX_LEVS);
+  Lane& lane = LaneOf(output);
+  const bool is_monitor_route = level == LEVEL_VIDEO && router_->IsServedByMonitorCard(output);
+  (is_monitor_route ? lane.monitors : lane.hardware).Push(level, {output, source});
+  lane.wake = true;
+}
+
+void CZmxMultiMasterRouter::ClearModified(std::span<const TSrcDest> destinations, TLevelIdx level) {
+  const MutexLock hold(mutex_);
+  for (const TSrcDest destination : destinations) {
+    if (!HasChangeOnItsWay(destination, level)) modified_.Clear(level, destination);
+  }
+}
+
+bool CZmxMultiMasterRouter::HasChangeOnItsWay(TSrcDest destination, TLevelIdx level) const {
+  return HasRequest(destination, level) || std::ranges::any_of(lanes_, [&](const Lane& lane) {
+           return lane.takes.IsQueued(level, destination) || lane.hardware.IsQueued(level, destination) ||
+                  lane.monitors.IsQueued(level, destination);
+         });
+}
+
+void CZmxMultiMasterRouter::SendRefSync(TSwitchReference reference, u32 frame_count) {
+  FrameCounts counts{NO_FRAME_COUNT, NO_FRAME_COUNT};
+  counts[reference] = frame_count;
+  const MutexLock hold(mutex_);
+  partner_.RefSync(OwnPriority(), counts[REFERENCE_50HZ], counts[REFERENCE_60HZ]);
+}
+
+void CZmxMultiMasterRouter::OnRefSync(u32 /*sender*/, u32 frame50, u32 frame60) {
+  check_reference_mismatch(frame50, frame60);
+}
+
+void CZmxMultiMasterRouter::PrintStats() const {
+  puts("Multi-master stats:");
+  printf(" - Xpts sent %u\n", xpts_sent_);
+  printf(" - Xpts received %u\n", xpts_received_);
+  printf(" - Startup route table sync packets %u\n", sync_packets_);
+}
+
+}  // namespace zmx

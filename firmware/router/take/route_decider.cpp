@@ -1,0 +1,71 @@
+#include "router/take/route_decider.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "kernel/trace.h"
+
+namespace zmx {
+namespace {
+
+// Whether the frame ended between two switching points, counting round the wrap.
+constexpr bool is_due(u32 frame, u32 previous_point, u32 this_point) {
+  if (previous_point < this_point) return frame >= previous_point && frame < this_point;
+  return frame >= previous_point || frame < this_point;
+}
+
+void trace_missed_count(const char* kind, TSwitchReference reference, u32 previous, u32 count) {
+  const u32 expected = (previous + 1) % frames_per_second(reference);
+  if (count == expected) return;
+  const bool is_50 = reference == REFERENCE_50HZ;
+  trace_printf(is_50 ? TRACE_MISSED_SYNC_50 : TRACE_MISSED_SYNC_60, "%s%d %u != %u\n", kind, is_50 ? 50 : 60,
+               count, expected);
+}
+
+}  // namespace
+
+void CRouteDecider::SetSwitchingReference(TSrcDest dest, TSwitchReference reference) {
+  ZMX_ASSERT(dest < MAX_DESTS);
+  ZMX_ASSERT(reference < SWITCHING_REFS);
+  references_[dest] = reference;
+}
+
+void CRouteDecider::_SetXpt(Crosspoint crosspoint, TLevelIdx level, u32 priority, FrameCounts counts) {
+  ZMX_ASSERT(_Initd);
+  const TSwitchReference reference = references_[crosspoint.destination];
+  TXptRequest& request = requests_[crosspoint.destination][level][counts[reference] % BUCKETS];
+
+  if (!request.IsListed()) {
+    request.frame_count = static_cast<u8>(counts[reference]);
+    request.level = level;
+    filed_[reference].AddTail(&request);
+  } else if (request.priority < priority) {
+    return;
+  }
+  request.crosspoint = crosspoint;
+  request.priority = priority;
+}
+
+bool CRouteDecider::HasRequest(TSrcDest destination, TLevelIdx level) const {
+  return std::ranges::any_of(requests_[destination][level], &TXptRequest::IsListed);
+}
+
+void CRouteDecider::OnFrameSync(TSwitchReference reference, u32 frame_count) {
+  if (!_Initd) return;
+  trace_missed_count("SYNC", reference, std::exchange(frame_counts_[reference], frame_count), frame_count);
+}
+
+void CRouteDecider::OnSwitchPoint(TSwitchReference reference, u32 frame_count) {
+  if (!_Initd) return;
+  const u32 previous = std::exchange(switch_point_counts_[reference], frame_count);
+  trace_missed_count("DSYNC", reference, previous, frame_count);
+  if (previous == frame_count) return;
+
+  for (TXptRequest& request : filed_[reference]) {
+    if (!is_due(request.frame_count, previous, frame_count)) continue;
+    SendXptUpdate(request.crosspoint.destination, request.crosspoint.source, request.level);
+    filed_[reference].Remove(&request);
+  }
+}
+
+}  // namespace zmx
