@@ -112,7 +112,8 @@ u32 BootFlash::Read(u32 offset, unsigned bytes) {
 
 u32 BootFlash::Answer(u32 offset) const {
   const u32 index = (offset - BlockStart(offset)) / 4;
-  if (output_ == Output::QUERY) return OnBus(query_byte(index), parts_.queries_differ ? 0 : query_byte(index));
+  if (output_ == Output::QUERY)
+    return OnBus(query_byte(index), parts_.queries_differ ? 0 : query_byte(index));
   if (output_ == Output::IDENTIFIER) {
     const std::array<u16, 3> codes = {parts_.maker, parts_.device, IsLocked(offset)};
     return index < codes.size() ? OnBus(codes[index], codes[index]) : 0;

@@ -18,7 +18,7 @@ class BootFlash final : public Device {
     Family family = Family::P3X;
     u16 maker = 0x0089;
     u16 device = 0x8820;
-    bool swapped_lanes = false;  // The parts' low data lines are on the high byte of their half of the bus.
+    bool swapped_lanes = false;   // The parts' low data lines are on the high byte of their half of the bus.
     bool queries_differ = false;  // The two parts disagree in their CFI answers.
   };
   static constexpr Parts c3_parts() { return {.family = Family::C3, .device = 0x88CD}; }

@@ -7,7 +7,17 @@
 namespace sim {
 namespace {
 
-enum RegisterIndex : unsigned { FEATURES = 1, ERROR = 1, COUNT, LBA_LOW, LBA_MID, LBA_HIGH, DEVICE, COMMAND, STATUS = 7 };
+enum RegisterIndex : unsigned {
+  FEATURES = 1,
+  ERROR = 1,
+  COUNT,
+  LBA_LOW,
+  LBA_MID,
+  LBA_HIGH,
+  DEVICE,
+  COMMAND,
+  STATUS = 7
+};
 
 enum Command : u8 {
   READ_SECTORS = 0x20,
@@ -182,8 +192,8 @@ void CompactFlash::Execute() {
 
 void CompactFlash::StartTransfer() {
   if (!(registers_[DEVICE] & DEVICE_LBA)) return Fail(ABORTED);
-  sector_ = (registers_[DEVICE] & 0x0Fu) << 24 | u32{registers_[LBA_HIGH]} << 16 | u32{registers_[LBA_MID]} << 8 |
-            registers_[LBA_LOW];
+  sector_ = (registers_[DEVICE] & 0x0Fu) << 24 | u32{registers_[LBA_HIGH]} << 16 |
+            u32{registers_[LBA_MID]} << 8 | registers_[LBA_LOW];
   sectors_left_ = registers_[COUNT] != 0 ? registers_[COUNT] : 256;
   if (sector_ + sectors_left_ > sector_count()) return Fail(ID_NOT_FOUND);
   return registers_[COMMAND] == READ_SECTORS ? ReadSector() : AwaitData();
@@ -212,7 +222,8 @@ void CompactFlash::Identify() {
   std::array<u16, SECTOR_SIZE / 2> words{};
   const auto set_text = [&](size_t first, size_t count, std::string_view text) {
     const auto letter = [&](size_t i) { return i < text.size() ? text[i] : ' '; };
-    for (size_t i = 0; i < count; ++i) words[first + i] = static_cast<u16>(letter(2 * i) << 8 | letter(2 * i + 1));
+    for (size_t i = 0; i < count; ++i)
+      words[first + i] = static_cast<u16>(letter(2 * i) << 8 | letter(2 * i + 1));
   };
   words[0] = 0x848A;  // A compact flash.
   words[1] = static_cast<u16>(std::clamp<u32>(sector_count() / (HEADS * SECTORS_PER_TRACK), 1, 16383));
@@ -226,8 +237,8 @@ void CompactFlash::Identify() {
   words[53] = 0x0003;  // Words 54-58 and 64-70 are valid.
   words[60] = static_cast<u16>(sector_count());
   words[61] = static_cast<u16>(sector_count() >> 16);
-  words[63] = 0x0007;  // Multiword DMA up to mode 2.
-  words[64] = 0x0003;  // PIO modes 3 and 4.
+  words[63] = 0x0007;                                   // Multiword DMA up to mode 2.
+  words[64] = 0x0003;                                   // PIO modes 3 and 4.
   words[65] = words[66] = words[67] = words[68] = 120;  // Cycle times, in nanoseconds.
 
   for (size_t i = 0; i < words.size(); ++i) store_be(&buffer_[2 * i], 2, __builtin_bswap16(words[i]));

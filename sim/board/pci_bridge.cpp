@@ -94,7 +94,8 @@ u32 PciBridge::LittleEndian(u32 offset) const {
 
 PciFunction* PciBridge::Addressed() const {
   const u32 address = LittleEndian(CONFIG_ADDRESS);
-  if ((address & CONFIG_ENABLE) == 0 || (LittleEndian(GENERAL_CONTROL) & BUS_OUT_OF_RESET) == 0) return nullptr;
+  if ((address & CONFIG_ENABLE) == 0 || (LittleEndian(GENERAL_CONTROL) & BUS_OUT_OF_RESET) == 0)
+    return nullptr;
   const auto found = functions_.find({address >> 11 & 0x1F, address >> 8 & 0x7, address >> 16 & 0xFF});
   return found == functions_.end() ? nullptr : found->second;
 }
@@ -114,7 +115,8 @@ void PciBridge::Write(u32 offset, unsigned bytes, u32 value) {
     registers_[offset] = value;
     if (offset != CONFIG_ADDRESS) Reconfigure();
   } else if (PciFunction* function = Addressed()) {
-    function->WriteConfiguration(LittleEndian(CONFIG_ADDRESS) & CONFIG_REGISTER_BITS, __builtin_bswap32(value));
+    function->WriteConfiguration(LittleEndian(CONFIG_ADDRESS) & CONFIG_REGISTER_BITS,
+                                 __builtin_bswap32(value));
   }
 }
 
@@ -128,21 +130,24 @@ void PciBridge::Reconfigure() {
     const u32 mask = registers_[WINDOW_MASKS[i]] & WINDOW_ADDRESS_BITS;
     Range& window = processor_windows_[i];
     window = {base & mask, (base & WINDOW_VALID) != 0 ? -mask : 0};
-    if (window.size > 0) chip_.bus().Map(window.base & -BUS_GRANULE, whole_granules(window.size), windows_, 0);
+    if (window.size > 0)
+      chip_.bus().Map(window.base & -BUS_GRANULE, whole_granules(window.size), windows_, 0);
   }
   for (u32 i = 0; i < outbound_.size(); ++i) {
     const u32 registers = OUTBOUND + i * OUTBOUND_STRIDE;
     const u32 control = LittleEndian(registers + OUTBOUND_CONTROL);
-    outbound_[i] = {.range = {LittleEndian(registers + OUTBOUND_BASE) << PAGE_SHIFT,
-                              (control & OUTBOUND_ENABLE) != 0 ? -(control << PAGE_SHIFT) : 0},
-                    .translation = LittleEndian(registers) << PAGE_SHIFT,
-                    .space = (control & OUTBOUND_IO) != 0 ? PciFunction::Space::IO : PciFunction::Space::MEMORY};
+    outbound_[i] = {
+        .range = {LittleEndian(registers + OUTBOUND_BASE) << PAGE_SHIFT,
+                  (control & OUTBOUND_ENABLE) != 0 ? -(control << PAGE_SHIFT) : 0},
+        .translation = LittleEndian(registers) << PAGE_SHIFT,
+        .space = (control & OUTBOUND_IO) != 0 ? PciFunction::Space::IO : PciFunction::Space::MEMORY};
   }
 }
 
 std::optional<PciBridge::Target> PciBridge::Route(u32 address) {
   if (route_ && address == routed_address_) return route_;
-  if (!processor_windows_[0].Contains(address) && !processor_windows_[1].Contains(address)) return std::nullopt;
+  if (!processor_windows_[0].Contains(address) && !processor_windows_[1].Contains(address))
+    return std::nullopt;
 
   // What no outbound window translates goes out as a memory cycle at its own address.
   auto space = PciFunction::Space::MEMORY;

@@ -60,7 +60,8 @@ u32 Sii0680::Read(Hit hit, unsigned bytes) {
 }
 
 void Sii0680::Write(Hit hit, unsigned bytes, u32 value) {
-  if (hit.bar == COMMAND_1 && hit.offset == DATA && bytes == 2) return card_.WriteData(static_cast<u16>(value));
+  if (hit.bar == COMMAND_1 && hit.offset == DATA && bytes == 2)
+    return card_.WriteData(static_cast<u16>(value));
   if (bytes != (hit.bar == WINDOW ? 4 : 1)) return chip_.nothing().Write(hit.offset, bytes, value);
   if (hit.bar == COMMAND_1) card_.WriteRegister(hit.offset, static_cast<u8>(value));
   if (hit.bar == CONTROL_1 && hit.offset == DEVICE_CONTROL) card_.WriteControl(static_cast<u8>(value));

@@ -62,8 +62,8 @@ void run_tool(const std::vector<std::string>& words, const fs::path& log) {
   posix_spawn_file_actions_addopen(&streams, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&streams, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t child = 0;
-  const int error =
-      posix_spawn(&child, tool.c_str(), &streams, nullptr, arguments.data(), const_cast<char**>(TOOL_ENVIRONMENT));
+  const int error = posix_spawn(&child, tool.c_str(), &streams, nullptr, arguments.data(),
+                                const_cast<char**>(TOOL_ENVIRONMENT));
   posix_spawn_file_actions_destroy(&streams);
 
   int status = -1;

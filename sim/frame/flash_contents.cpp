@@ -124,7 +124,8 @@ void write_setting(const Store& flash, u16 id, ByteView data) {
   const std::span<u8> block = active_settings_block(flash);
   size_t at = BLOCK_HEADER_SIZE;
   while (at + record.size() <= block.size() && block[at] != ERASED)
-    at += RECORD_HEADER_SIZE + (block[at] == RECORD_HEADER_TORN ? 0 : load_be(&block[at + RECORD_SIZE_OFFSET], 2));
+    at += RECORD_HEADER_SIZE +
+          (block[at] == RECORD_HEADER_TORN ? 0 : load_be(&block[at + RECORD_SIZE_OFFSET], 2));
   if (at + record.size() > block.size()) throw std::runtime_error("the settings block is full");
   std::ranges::copy(record, block.subspan(at).begin());
 }

@@ -19,7 +19,8 @@ inline constexpr size_t IMAGE_OFFSET = 0x40000;
 Bytes make_image_file(const std::vector<ImageEntry>& entries);
 
 // Replaces whatever image file lies at that offset.
-void write_image_file(const Store& flash, const std::vector<ImageEntry>& entries, size_t offset = IMAGE_OFFSET);
+void write_image_file(const Store& flash, const std::vector<ImageEntry>& entries,
+                      size_t offset = IMAGE_OFFSET);
 
 // A small bit stream that the FPGA's model accepts, and the coding in which an image file holds one: two
 // equal bytes are followed by the count of further ones.

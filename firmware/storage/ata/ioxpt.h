@@ -27,19 +27,22 @@ inline constexpr s32 SCB_UNRECOGNISED = -2;
 
 // A command block. Its submitter owns it and keeps it until it is complete; the base is the transport's.
 struct scb : TIntrusiveNode<> {
-  u8 transport = 0;
-  ScsiCommand command{};
-  std::span<const std::span<u8>> segments{};
+  scb(u8 transport_index, ScsiCommand command_bytes, std::span<const std::span<u8>> data)
+      : transport(transport_index), command(command_bytes), segments(data) {}
+
+  u8 transport;
+  ScsiCommand command;
+  std::span<const std::span<u8>> segments;
 
   // Set by the transport. Both are 0 when all went well.
   s32 error = 0;
   u32 status = 0;
   u32 actual = 0;  // Sectors moved, or bytes of the capacity.
 
-  kthread_mutex lock{};
+  kthread_mutex lock;
   bool awaited = false;
   bool completed = false;
-  semaphore done{};
+  semaphore done;
 };
 
 class Transport {
