@@ -7,6 +7,7 @@
 namespace zmx {
 
 inline constexpr u32 PAGE_BYTES = 4096;
+inline constexpr u32 RESERVED_AT_TOP_OF_MEMORY = 0x10000;  // Left to the boot loader.
 
 constexpr u64 round_up(u64 value, u64 multiple) { return (value + multiple - 1) / multiple * multiple; }
 

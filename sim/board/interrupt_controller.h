@@ -9,6 +9,7 @@ class InterruptController final : public Device {
  public:
   explicit InterruptController(Processor& core) : core_(core) {}
 
+  void MapInto(AddressMap& internal);
   void SetLine(unsigned source, bool asserted);
 
   u32 Read(u32 offset, unsigned bytes) override;

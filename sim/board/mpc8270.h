@@ -56,7 +56,7 @@ class Mpc8270 : Pinned {
     Mpc8270& chip_;
   };
 
-  // The registers that act: the block's base, the clock configuration and the command register.
+  // The registers that act: the block's base, the clocks, the bus errors and the command register.
   class Control final : public Device {
    public:
     explicit Control(Mpc8270& chip) : chip_(chip) {}
@@ -82,6 +82,7 @@ class Mpc8270 : Pinned {
   std::array<ParallelPort, 4> ports_;
   std::array<std::function<void(unsigned)>, 32> channels_;
   u32 internal_base_ = INTERNAL_BASE;
+  u32 bus_errors_ = 0;
 };
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 #include "sim/engine/random.h"
 #include "sim/engine/types.h"
@@ -72,7 +73,7 @@ class Engine : Pinned {
 
   // For processors.
   void Add(Runner& runner) { runners_.push_back(&runner); }
-  void Wake(Runner& runner);  // It resumes now, if it was to resume later.
+  void Wake(Runner& runner, Time when);  // It resumes then, if it was to resume later.
   bool IsRunning(const Runner& runner) const { return running_ == &runner; }
   Time horizon() const { return horizon_; }
   void Advance(Time duration) { now_ += duration; }
@@ -80,6 +81,12 @@ class Engine : Pinned {
 
  private:
   friend class Timer;
+
+  struct OneShot {
+    explicit OneShot(Engine& engine);
+    std::function<void()> action;
+    Timer timer;
+  };
 
   void Insert(Timer& timer);
   void Remove(Timer& timer);
@@ -93,8 +100,8 @@ class Engine : Pinned {
   u64 next_order_ = 0;
   std::vector<Runner*> runners_;
   std::vector<Timer*> heap_;
-  std::vector<Timer*> spare_one_shots_;
-  std::deque<Timer> one_shots_;  // After the heap, which their destructors use.
+  std::vector<OneShot*> spare_one_shots_;
+  std::deque<OneShot> one_shots_;  // After the heap, which their destructors use.
 };
 
 }  // namespace sim

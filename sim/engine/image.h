@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "firmware/arch/hosted/image.h"
+#include "sim/engine/descriptor.h"
 #include "sim/engine/types.h"
 
 namespace sim {
@@ -27,7 +28,8 @@ class SharedObjectImage final : public Image {
  private:
   void Unload();
 
-  int copy_ = -1;  // An anonymous file.
+  Descriptor copy_;  // An anonymous file.
+  std::string path_;
   void* handle_ = nullptr;
 };
 

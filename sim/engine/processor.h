@@ -42,6 +42,7 @@ class Processor final : public Runner {
 
   void Spend(Time least);
   void CatchUp();
+  void CheckDecrementer();
   void Rest(Time until, u32 wake);
   void Yield(Time resume_at);
   std::int64_t Ticks() const { return (engine_.now() - started_at_) / TIME_BASE_TICK; }
@@ -51,6 +52,7 @@ class Processor final : public Runner {
   zmx::hosted::BoardCalls calls_;
   u32 pending_ = 0;
   u32 wake_ = 0;  // The pending bits that end its rest.
+  Time resting_since_{};
   u32 jitter_;
   bool stopped_ = true;
 

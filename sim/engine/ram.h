@@ -23,7 +23,6 @@ class Ram final : public Device {
 
   u32 Read(u32 offset, unsigned bytes) override;
   void Write(u32 offset, unsigned bytes, u32 value) override;
-  void Reset() override;  // Drops the watches and keeps the contents.
 
   // Empty unless the whole range lies inside.
   std::span<u8> Range(u32 offset, size_t size) const;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 
 #include "sim/engine/engine.h"
@@ -44,6 +43,7 @@ class TcpConnection : Pinned {
   void OnSyn(const TcpSegment& segment);
   void OnAcknowledgement(const TcpSegment& segment);
   void OnData(const TcpSegment& segment);
+  void Accept(const TcpSegment& segment);
   void Push();
   void Retransmit();
   void Emit(u8 flags, u32 sequence, std::string_view data = {});
@@ -74,7 +74,7 @@ class TcpConnection : Pinned {
   size_t segment_size_ = 536;
 
   u32 expected_ = 0;
-  std::map<u32, TcpSegment> early_;  // By sequence number.
+  std::vector<TcpSegment> early_;  // Those that arrived ahead of their turn.
   std::string received_;
   std::string unread_;  // What a stalled reader has left in its window.
   bool stalled_ = false;

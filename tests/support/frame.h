@@ -18,6 +18,9 @@ namespace zmx::test {
 
 using namespace std::chrono_literals;
 using sim::Slot;
+using sim::u16;
+using sim::u32;
+using sim::u8;
 
 // The files of examples/studio.
 sim::Files studio_files();
@@ -51,6 +54,7 @@ class Frame : public sim::Frame {
 
  protected:
   Frame(const Setup& setup, const ImageSource& images);
+  static std::unique_ptr<sim::Image> LoadableImage(Slot slot);
 
  private:
   struct UntilReady {};

@@ -1,0 +1,47 @@
+#include "sim/frame/frame.h"
+
+#include <algorithm>
+
+#include "sim/board/fast_ethernet.h"
+#include "sim/engine/image.h"
+#include "sim/frame/lan.h"
+
+namespace sim {
+
+struct Frame::Parts {
+  Frame& frame;
+  Engine& engine = frame.engine_;
+  Lan lans[NETWORK_COUNT]{Lan(engine), Lan(engine), Lan(engine)};
+
+  explicit Parts(Frame& whole) : frame(whole) {
+    for (const auto& controller : frame.controllers_) Wire(*controller);
+  }
+
+  void Wire(Controller& controller) {
+    for (unsigned unit = 0; unit < NETWORK_COUNT; ++unit) lans[unit].Attach(controller.ethernet(unit));
+  }
+};
+
+Frame::Frame(const FrameOptions& options, const MemorySource& memories, const ImageSource& images)
+    : options_(options), engine_(options.seed) {
+  for (unsigned i = 0; i < options.controllers; ++i) {
+    const auto slot = static_cast<Slot>(i);
+    const Controller::Setup setup{.slot = slot, .master_mode = options.master_mode, .upgrade = options.upgrade};
+    controllers_.push_back(std::make_unique<Controller>(engine_, setup, memories(slot), images(slot)));
+  }
+  parts_ = std::make_unique<Parts>(*this);
+}
+
+Frame::~Frame() = default;
+
+void Frame::PowerOn() {
+  for (const auto& controller : controllers_) controller->PowerOn();
+}
+
+bool Frame::Ready() const {
+  return std::ranges::any_of(controllers_, [](const auto& controller) { return controller->InControl(); });
+}
+
+Lan& Frame::lan(Network network) { return parts_->lans[network]; }
+
+}  // namespace sim
