@@ -1,5 +1,6 @@
 #include "net/lock.h"
 
+#include "base/assert.h"
 #include "kernel/console.h"
 #include "net/debug_print.h"
 
