@@ -26,7 +26,8 @@ constexpr bool within(int value, s64 low, s64 high) { return value >= low && val
 }  // namespace
 
 u32 timegm(const tm* fields) {
-  const s64 days = days_since_epoch(s64{fields->tm_year} + TM_YEAR_BASE, fields->tm_mon) + fields->tm_mday - 1;
+  const s64 days =
+      days_since_epoch(s64{fields->tm_year} + TM_YEAR_BASE, fields->tm_mon) + fields->tm_mday - 1;
   return static_cast<u32>(days * SECONDS_PER_DAY + s64{fields->tm_hour} * 3600 + s64{fields->tm_min} * 60 +
                           fields->tm_sec);
 }
@@ -49,7 +50,8 @@ bool is_valid_date(const tm& fields) {
   const s64 year = s64{fields.tm_year} + TM_YEAR_BASE;
   return within(fields.tm_sec, 0, 59) && within(fields.tm_min, 0, 59) && within(fields.tm_hour, 0, 23) &&
          within(fields.tm_mon, 0, 11) &&
-         within(fields.tm_mday, 1, days_to_month(year, fields.tm_mon + 1) - days_to_month(year, fields.tm_mon));
+         within(fields.tm_mday, 1,
+                days_to_month(year, fields.tm_mon + 1) - days_to_month(year, fields.tm_mon));
 }
 
 }  // namespace zmx

@@ -195,7 +195,8 @@ int vformat(FormatOutput& output, const char* format, va_list arguments) {
 }
 
 int vsnprintf(char* buffer, size_t size, const char* format, va_list arguments) {
-  FormatOutput output{.buffer = buffer, .limit = static_cast<int>(std::clamp<size_t>(size, 1, INT32_MAX) - 1)};
+  FormatOutput output{.buffer = buffer,
+                      .limit = static_cast<int>(std::clamp<size_t>(size, 1, INT32_MAX) - 1)};
   vformat(output, format, arguments);
   if (size > 0) buffer[output.fill] = buffer[size - 1] = '\0';
   return output.count;

@@ -30,8 +30,9 @@ u32 machine_check_disable() { return cpu::machine_check_input_disable(); }
 
 void machine_check_report() {
   machine_check_disable();
-  printf("MACHINE CHECK: TESCR1=%08x TESCR2=%08x L_TESCR1=%08x L_TESCR2=%08x\n", internal_registers.Read(TESCR1),
-         internal_registers.Read(TESCR2), internal_registers.Read(L_TESCR1), internal_registers.Read(L_TESCR2));
+  printf("MACHINE CHECK: TESCR1=%08x TESCR2=%08x L_TESCR1=%08x L_TESCR2=%08x\n",
+         internal_registers.Read(TESCR1), internal_registers.Read(TESCR2), internal_registers.Read(L_TESCR1),
+         internal_registers.Read(L_TESCR2));
 }
 
 }  // namespace zmx

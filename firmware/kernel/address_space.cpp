@@ -32,7 +32,8 @@ int space_claim(Segment* segment, const char* name, u64 base, u64 size, Segment*
   Segment* above = space->children.GetHead();
   while (above != nullptr && above->base <= base) above = space->children.GetNext(above);
   const Segment* const below = space->children.GetPrev(above);
-  if ((above != nullptr && base + size > above->base) || (below != nullptr && base < end_of(*below))) return -1;
+  if ((above != nullptr && base + size > above->base) || (below != nullptr && base < end_of(*below)))
+    return -1;
 
   segment->name = name;
   segment->base = base;

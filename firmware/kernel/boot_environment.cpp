@@ -38,7 +38,8 @@ char* bootenv_get(const char* name, char* buffer, size_t length) {
 void bootenv_print() {
   for (u32 index = 0; environ[index] != nullptr; ++index) {
     const char* const entry = environ[index];
-    const auto* secret = std::ranges::find_if(SECRETS, [&](const char* name) { return value_in(entry, name); });
+    const auto* secret =
+        std::ranges::find_if(SECRETS, [&](const char* name) { return value_in(entry, name); });
     if (secret != SECRETS.end()) {
       printf("%u. %s=********\n", index, *secret);
     } else {

@@ -33,7 +33,8 @@ Choice nearest(u32 baud, u32 oversampling, bool prescaled) {
   const u64 divisor = divide_rounded(brg_clock_hz, u64{baud} * multiplier);
   if (divisor == 0 || divisor > LARGEST_DIVISOR) return {};
   const auto actual = static_cast<u32>(brg_clock_hz / (divisor * multiplier));
-  return {oversampling, prescaled, static_cast<u32>(divisor), std::max(actual, baud) - std::min(actual, baud)};
+  return {oversampling, prescaled, static_cast<u32>(divisor),
+          std::max(actual, baud) - std::min(actual, baud)};
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ bool is_broken(const T* item) {
 const char* caller_name() { return kthread_current() ? kthread_current()->name.c_str() : "null"; }
 
 void check_critical_section(const char* operation) {
-  if (cpu::interrupts_enabled()) kprintf("NOT IN A CRITICAL SECTION: %s (%p)\n", operation, kthread_current());
+  if (cpu::interrupts_enabled())
+    kprintf("NOT IN A CRITICAL SECTION: %s (%p)\n", operation, kthread_current());
 }
 
 void link(DLLIST_NODE* before, DLLIST_NODE* node, DLLIST_NODE* after) {

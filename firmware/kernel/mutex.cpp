@@ -46,7 +46,8 @@ void kthread_obtain_critical(kthread_mutex* mutex, bool verbose) {
   Waiter waiter{{}, caller};
   DLLIST_insert(&mutex->waiters, &waiter, more_urgent_first);
   const char* const owner_name = mutex->owner->name.c_str();
-  if (verbose) kprintf("%s: %p: about to block %s for %s\n", __func__, mutex, caller->name.c_str(), owner_name);
+  if (verbose)
+    kprintf("%s: %p: about to block %s for %s\n", __func__, mutex, caller->name.c_str(), owner_name);
   BoundedString<63> reason;
   reason.Format("on %p for %s", mutex, owner_name);
   kthread_set_block_reason(caller, reason.c_str());

@@ -13,7 +13,9 @@ int to_console(const char* chunk, int size, int count, void* /*context*/) {
 
 }  // namespace
 
-int vprintf(const char* format, va_list arguments) { return vcbprintf(to_console, nullptr, format, arguments); }
+int vprintf(const char* format, va_list arguments) {
+  return vcbprintf(to_console, nullptr, format, arguments);
+}
 int vcprintf(const char* format, va_list arguments) { return zmx::vprintf(format, arguments); }
 int vkprintf(const char* format, va_list arguments) { return zmx::vprintf(format, arguments); }
 

@@ -11,8 +11,8 @@ void exc_dump_registers(const ExceptionFrame& frame) {
   constexpr u32 REGISTERS_IN_LINE = 8;
   for (u32 first = 0; first < frame.gpr.size(); first += REGISTERS_IN_LINE) {
     const auto r = [&](u32 i) { return static_cast<u32>(frame.gpr[first + i]); };
-    kprintf("R%02u: %08x %08x %08x %08x %08x %08x %08x %08x\n", first, r(0), r(1), r(2), r(3), r(4), r(5), r(6),
-            r(7));
+    kprintf("R%02u: %08x %08x %08x %08x %08x %08x %08x %08x\n", first, r(0), r(1), r(2), r(3), r(4), r(5),
+            r(6), r(7));
   }
   kprintf("CTR: %08x XER: %08x CR: %08x\n", frame.ctr, frame.xer, frame.cr);
   if (const kthread* thread = kthread_current())

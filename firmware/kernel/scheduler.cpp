@@ -62,6 +62,7 @@ cpu::Context& context_of(kthread* thread) { return thread != nullptr ? thread->c
 void idle(void* /*unused*/) {
   {
     const CriticalSection critical;
+    intr_set_level(IDLE_LEVEL);
     reschedule(Schedule::BLOCK);
   }
   for (;;) cpu::doze();

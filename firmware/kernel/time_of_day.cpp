@@ -22,7 +22,8 @@ void gettimeofday(timeval* now) {
   const u64 hz = tb_frequency();
   const CriticalSection critical;
   const u64 ticks = tb_now() + offset;
-  *now = {.tv_sec = static_cast<u32>(ticks / hz), .tv_usec = static_cast<u32>(ticks % hz * US_PER_SECOND / hz)};
+  *now = {.tv_sec = static_cast<u32>(ticks / hz),
+          .tv_usec = static_cast<u32>(ticks % hz * US_PER_SECOND / hz)};
 }
 
 u32 time_of_day_s(u32* seconds) {

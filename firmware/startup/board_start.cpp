@@ -111,7 +111,8 @@ bool product_check() {
     return true;
   }
   puts("ERROR");
-  for (const char* name : PRODUCTS) printf("ERROR: PROD is \"%s\", expecting \"%s\".\n", product.c_str(), name);
+  for (const char* name : PRODUCTS)
+    printf("ERROR: PROD is \"%s\", expecting \"%s\".\n", product.c_str(), name);
   return false;
 }
 

@@ -25,7 +25,8 @@ struct Controller::Chips {
   Watchdog watchdog{cpu, [this] { card.Boot(); }};
   ConsoleUart console{cpu};
   Display display{cpu.port('C')};
-  Fpga fpga{cpu, {.master_mode = card.setup_.master_mode, .controller_address = static_cast<u8>(card.slot())}};
+  Fpga fpga{cpu,
+            {.master_mode = card.setup_.master_mode, .controller_address = static_cast<u8>(card.slot())}};
   FastEthernet ethernet[3]{{cpu, 0}, {cpu, 1}, {cpu, 2}};
 
   explicit Chips(Controller& controller) : card(controller) {

@@ -55,7 +55,10 @@ u32 crc32(ByteView bytes) {
 }  // namespace
 
 FastEthernet::FastEthernet(Mpc8270& chip, unsigned unit)
-    : chip_(chip), memory_(chip.memory()), unit_(unit), transmitter_(chip.engine(), [this] { FinishTransmit(); }) {
+    : chip_(chip),
+      memory_(chip.memory()),
+      unit_(unit),
+      transmitter_(chip.engine(), [this] { FinishTransmit(); }) {
   chip.internal().Map(FIRST_REGISTERS + 0x20 * unit, 0x20, *this);
   chip.AddLatches(CMXFCR, 4);
   chip.OnCommand(FIRST_SUB_BLOCK + unit, [this](unsigned /*opcode*/) { InitialiseParameters(); });
@@ -133,7 +136,8 @@ void FastEthernet::Receive(ByteView frame) {
   }
 
   // The check bytes are stored too, but no driver reads them, so they are not worked out.
-  const std::span<u8> buffer = chip_.Dma(memory_.Load(descriptor + 4, 4), std::min(length, Parameter(MAXD1, 2)));
+  const std::span<u8> buffer =
+      chip_.Dma(memory_.Load(descriptor + 4, 4), std::min(length, Parameter(MAXD1, 2)));
   if (buffer.empty()) return chip_.core().RaiseMachineCheck();
   const size_t stored = std::min(frame.size(), buffer.size());
   std::fill(std::copy_n(frame.begin(), stored, buffer.begin()), buffer.end(), u8{0xCC});

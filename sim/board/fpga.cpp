@@ -47,7 +47,9 @@ void Fpga::SetLevels(u32 bits, bool asserted) {
   UpdateInterrupt();
 }
 
-void Fpga::UpdateInterrupt() { chip_.interrupts().SetLine(INTERRUPT_SOURCE, ((events_ | levels_) & enabled_) != 0); }
+void Fpga::UpdateInterrupt() {
+  chip_.interrupts().SetLine(INTERRUPT_SOURCE, ((events_ | levels_) & enabled_) != 0);
+}
 
 u32 Fpga::Read(u32 offset, unsigned bytes) {
   if (!configured_) return 0;
@@ -56,7 +58,8 @@ u32 Fpga::Read(u32 offset, unsigned bytes) {
     case READY:
       return READY_WORD;
     case STRAPS:
-      return (straps_.router_enabled ? STRAP_ROUTER_ENABLED : 0) | (straps_.master_mode ? 0 : STRAP_SLAVE_MODE);
+      return (straps_.router_enabled ? STRAP_ROUTER_ENABLED : 0) |
+             (straps_.master_mode ? 0 : STRAP_SLAVE_MODE);
     case CONTROLLER_ADDRESS:
       return straps_.controller_address;
     case INTERRUPT_ENABLE:

@@ -18,7 +18,8 @@ std::string_view Memories::Variable(std::string_view name) const {
 
 void Memories::SetVariable(std::string_view name, std::string_view value) {
   const auto found = std::ranges::find_if(environment, named(name));
-  (found != environment.end() ? *found : environment.emplace_back()) = std::string(name).append("=").append(value);
+  (found != environment.end() ? *found : environment.emplace_back()) =
+      std::string(name).append("=").append(value);
 }
 
 void Memories::UnsetVariable(std::string_view name) { std::erase_if(environment, named(name)); }

@@ -19,7 +19,8 @@ std::span<u8> map(size_t size, int flags, int descriptor, const std::string& wha
 
 }  // namespace
 
-Store::Store(size_t size, u8 fill) : bytes_(map(size, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, "memory")) {
+Store::Store(size_t size, u8 fill)
+    : bytes_(map(size, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, "memory")) {
   if (fill != 0) std::ranges::fill(bytes_, fill);
 }
 

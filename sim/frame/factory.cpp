@@ -9,7 +9,8 @@ namespace {
 
 std::vector<std::string> boot_environment(Slot slot) {
   const std::string card = slot == Slot::TOP ? "1" : "2";
-  std::vector<std::string> environment = {"PROD=ZMX-FC", "BRD=ZMX-FC", "BRDREV=F", "BRDBLD=1", "SN=SIM000" + card};
+  std::vector<std::string> environment = {"PROD=ZMX-FC", "BRD=ZMX-FC", "BRDREV=F", "BRDBLD=1",
+                                          "SN=SIM000" + card};
   for (unsigned unit = 0; unit < NETWORK_COUNT; ++unit) {
     const std::string number = std::to_string(unit);
     environment.push_back("MAC" + number + "=02:5A:4D:58:0" + card + ":0" + number);  // Locally administered.

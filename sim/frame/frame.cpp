@@ -26,7 +26,8 @@ Frame::Frame(const FrameOptions& options, const MemorySource& memories, const Im
     : options_(options), engine_(options.seed) {
   for (unsigned i = 0; i < options.controllers; ++i) {
     const auto slot = static_cast<Slot>(i);
-    const Controller::Setup setup{.slot = slot, .master_mode = options.master_mode, .upgrade = options.upgrade};
+    const Controller::Setup setup{
+        .slot = slot, .master_mode = options.master_mode, .upgrade = options.upgrade};
     controllers_.push_back(std::make_unique<Controller>(engine_, setup, memories(slot), images(slot)));
   }
   parts_ = std::make_unique<Parts>(*this);

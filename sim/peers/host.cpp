@@ -29,7 +29,9 @@ IpPacket icmp_packet(IpAddress from, IpAddress to, u8 type, Bytes message) {
 }  // namespace
 
 Host::Host(Engine& engine, Lan& lan, IpAddress address)
-    : engine_(engine), lan_(lan), address_(address), mac_{0x02, 0x01}, arp_retry_(engine, [this] { AskAgain(); }) {
+    : engine_(engine), lan_(lan), address_(address), mac_{0x02, 0x01}, arp_retry_(engine, [this] {
+        AskAgain();
+      }) {
   store_be(&mac_[2], 4, address);
   lan.Attach(*this);
 }
@@ -129,13 +131,15 @@ void Host::OnArp(ByteView message) {
 void Host::OnIcmp(const IpPacket& packet) {
   if (packet.payload.size() < ICMP_HEADER_SIZE || internet_checksum(packet.payload) != 0) return;
   if (packet.payload[0] == ECHO_REPLY) echo_replies_.push_back(packet);
-  if (packet.payload[0] == ECHO_REQUEST) SendIp(icmp_packet(address_, packet.source, ECHO_REPLY, packet.payload));
+  if (packet.payload[0] == ECHO_REQUEST)
+    SendIp(icmp_packet(address_, packet.source, ECHO_REPLY, packet.payload));
 }
 
 void Host::OnTcp(const TcpSegment& segment) {
   const bool opens = (segment.flags & (TcpSegment::SYN | TcpSegment::ACK)) == TcpSegment::SYN;
   const auto known = connections_.find({segment.to, segment.from});
-  if (known != connections_.end() && !(opens && known->second->finished())) return known->second->Input(segment);
+  if (known != connections_.end() && !(opens && known->second->finished()))
+    return known->second->Input(segment);
 
   if (const auto listener = accepted_.find(segment.to.port); opens && listener != accepted_.end()) {
     listener->second.push_back(NewConnection(segment.to, segment.from));

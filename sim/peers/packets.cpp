@@ -15,7 +15,8 @@ void append(Bytes& bytes, ByteView more) { bytes.insert(bytes.end(), more.begin(
 u16 transport_checksum(const IpPacket& packet) {
   const u32 addresses = (packet.source >> 16) + (packet.source & 0xFFFF) + (packet.destination >> 16) +
                         (packet.destination & 0xFFFF);
-  return internet_checksum(packet.payload, addresses + packet.protocol + static_cast<u32>(packet.payload.size()));
+  return internet_checksum(packet.payload,
+                           addresses + packet.protocol + static_cast<u32>(packet.payload.size()));
 }
 
 IpPacket packet_with_ports(Endpoint from, Endpoint to, u8 protocol) {

@@ -67,7 +67,8 @@ void TcpConnection::Emit(u8 flags, u32 sequence, std::string_view data) {
                      .flags = flags,
                      .window = Window(),
                      .payload = Bytes(data.begin(), data.end())};
-  if ((flags & TcpSegment::SYN) != 0) segment.options = {OPTION_MSS, 4, SEGMENT_SIZE >> 8, SEGMENT_SIZE & 0xFF};
+  if ((flags & TcpSegment::SYN) != 0)
+    segment.options = {OPTION_MSS, 4, SEGMENT_SIZE >> 8, SEGMENT_SIZE & 0xFF};
   output_(segment);
 }
 
@@ -82,7 +83,8 @@ void TcpConnection::Push() {
     const size_t wanted = std::min(outgoing_.size() - sent_, segment_size_);
     const size_t size = std::min(wanted, peer_window_ - (sent_ - acknowledged_));
     if (size < wanted && sent_ != acknowledged_) break;  // The window will open further.
-    Emit(TcpSegment::ACK | TcpSegment::PSH, SequenceOf(sent_), std::string_view(outgoing_).substr(sent_, size));
+    Emit(TcpSegment::ACK | TcpSegment::PSH, SequenceOf(sent_),
+         std::string_view(outgoing_).substr(sent_, size));
     sent_ += size;
   }
   if (closing_ && !fin_sent_ && sent_ == outgoing_.size()) {
@@ -148,12 +150,14 @@ void TcpConnection::OnAcknowledgement(const TcpSegment& segment) {
 }
 
 void TcpConnection::OnData(const TcpSegment& segment) {
-  const bool takes_room = !segment.payload.empty() || (segment.flags & (TcpSegment::FIN | TcpSegment::SYN)) != 0;
+  const bool takes_room =
+      !segment.payload.empty() || (segment.flags & (TcpSegment::FIN | TcpSegment::SYN)) != 0;
   if (!takes_room && distance(expected_, segment.sequence) >= 0) return;
   if (takes_room && (segment.flags & TcpSegment::SYN) == 0) early_.push_back(segment);
 
   const auto is_due = [this](const TcpSegment& held) { return distance(expected_, held.sequence) <= 0; };
-  for (auto due = early_.end(); (due = std::ranges::find_if(early_, is_due)) != early_.end(); early_.erase(due))
+  for (auto due = early_.end(); (due = std::ranges::find_if(early_, is_due)) != early_.end();
+       early_.erase(due))
     Accept(*due);
   SendAck();
 }

@@ -72,13 +72,15 @@ TEST(Scheduler, AThreadExitsWithItsResultWakesJoinersAndCanRunAgain) {
   Board board;
   kthread thread;
   board.Run([&] {
-    kthread_create(&thread, "a name of more than sixteen", 28, [](void*) { return sleep_ms(3), 42; }, nullptr, 8192);
+    kthread_create(
+        &thread, "a name of more than sixteen", 28, [](void*) { return sleep_ms(3), 42; }, nullptr, 8192);
     kthread_join(&thread);
     EXPECT_EQ(thread.exit_value, 42);
     EXPECT_EQ(kthread_state_letter(thread), 'X');
     EXPECT_STREQ(thread.name.c_str(), "a name of more t");
 
-    kthread_start(&thread, 5, [](void*) { return busy_ms(2), 7; }, nullptr);
+    kthread_start(
+        &thread, 5, [](void*) { return busy_ms(2), 7; }, nullptr);
     EXPECT_EQ(thread.exit_value, 7);
     EXPECT_THAT(thread.run_time, AllOf(Ge(tb_ticks_from_ms(2)), Le(tb_ticks_from_us(2100))));
   });
@@ -91,8 +93,14 @@ TEST(Mutex, GoesToTheMostUrgentWaiterThenInOrderOfArrival) {
   board.Run([&] {
     {
       const MutexLock hold(mutex);
-      for (const auto& [id, priority] : {std::pair(1, 20), std::pair(2, 20), std::pair(3, 10), std::pair(4, 30)}) {
-        board.Spawn([&, id] { const MutexLock mine(mutex); order.push_back(id); }, priority);
+      for (const auto& [id, priority] :
+           {std::pair(1, 20), std::pair(2, 20), std::pair(3, 10), std::pair(4, 30)}) {
+        board.Spawn(
+            [&, id] {
+              const MutexLock mine(mutex);
+              order.push_back(id);
+            },
+            priority);
         sleep_ms(1);
       }
     }
@@ -111,7 +119,8 @@ TEST(Mutex, MisuseIsAPanic) {
   EXPECT_THAT(board.RunToPanic([&] {
     const MutexLock once(mutex);
     const MutexLock twice(mutex);
-  }), HasSubstr("panic[test]: kthread_obtain_internal: already owns mutex"));
+  }),
+              HasSubstr("panic[test]: kthread_obtain_internal: already owns mutex"));
 }
 
 TEST(Semaphore, AWaitOnSeveralTakesOneAndGivesTheOtherClaimsBack) {

@@ -108,12 +108,16 @@ class Board::Jobs {
 
 Board::Board(Boot boot, const Setup& setup)
     : Frame(setup,
-            [](Slot slot) { return slot == Slot::TOP ? std::make_unique<Jobs::LinkedImage>() : LoadableImage(slot); }),
+            [](Slot slot) {
+              return slot == Slot::TOP ? std::make_unique<Jobs::LinkedImage>() : LoadableImage(slot);
+            }),
       jobs_(std::make_unique<Jobs>(top(), boot)) {}
 
 Board::~Board() = default;
 
-std::shared_ptr<const bool> Board::Spawn(Job job, int priority) { return jobs_->Add(std::move(job), priority); }
+std::shared_ptr<const bool> Board::Spawn(Job job, int priority) {
+  return jobs_->Add(std::move(job), priority);
+}
 
 bool Board::TryRun(Job job, sim::Time limit, int priority) {
   const unsigned boots = top().boots();

@@ -9,7 +9,9 @@ void Client::Send(std::string_view bytes) { connection_->Send(bytes); }
 std::string Client::ReadThrough(std::string_view text, sim::Time limit) {
   size_t found = std::string::npos;
   engine_->RunUntil(
-      [&] { return (found = connection_->received().find(text)) != std::string::npos || connection_->ended(); },
+      [&] {
+        return (found = connection_->received().find(text)) != std::string::npos || connection_->ended();
+      },
       limit);
   return found != std::string::npos ? connection_->Take(found + text.size()) : "";
 }
@@ -26,7 +28,8 @@ std::string Client::Ask(std::string_view line, sim::Time limit) {
 
 std::string Client::ReadAll(sim::Time quiet) {
   std::string all;
-  while (engine_->RunUntil([this] { return !connection_->received().empty(); }, quiet)) all += connection_->Take();
+  while (engine_->RunUntil([this] { return !connection_->received().empty(); }, quiet))
+    all += connection_->Take();
   return all;
 }
 

@@ -4,7 +4,8 @@
 
 namespace zmx::test {
 
-Console::Console(sim::Engine& engine, sim::Controller& controller) : engine_(engine), controller_(controller) {
+Console::Console(sim::Engine& engine, sim::Controller& controller)
+    : engine_(engine), controller_(controller) {
   controller.console().OnOutput([this](char byte) {
     if (byte != '\r') history_ += byte;
   });

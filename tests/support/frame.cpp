@@ -30,8 +30,10 @@ std::unique_ptr<sim::Image> Frame::LoadableImage(Slot /*slot*/) {
 Frame::Frame(const Setup& setup) : Frame(setup, LoadableImage) {}
 
 Frame::Frame(const Setup& setup, const ImageSource& images)
-    : sim::Frame(setup.options, [&](Slot slot) { return memories_for(setup, slot); }, images) {
-  for (const auto& card : controllers()) consoles_.at(static_cast<size_t>(card->slot())).emplace(engine(), *card);
+    : sim::Frame(
+          setup.options, [&](Slot slot) { return memories_for(setup, slot); }, images) {
+  for (const auto& card : controllers())
+    consoles_.at(static_cast<size_t>(card->slot())).emplace(engine(), *card);
   if (setup.power_on) PowerOn();
 }
 

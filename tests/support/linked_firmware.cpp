@@ -48,7 +48,9 @@ class Snapshot {
 
  private:
   void Locate(const dl_phdr_info& object) {
-    const auto round_up = [this](Word address) { return (address + page_size_ - 1) / page_size_ * page_size_; };
+    const auto round_up = [this](Word address) {
+      return (address + page_size_ - 1) / page_size_ * page_size_;
+    };
     Word read_only_end = 0;
     for (int i = 0; i < object.dlpi_phnum; ++i) {
       const auto& header = object.dlpi_phdr[i];
