@@ -128,6 +128,12 @@ class CFLinkObject : Pinned {
   // One raw exchange. Only the F-Link can carry it.
   bool Send(std::span<const u8> request, std::span<u8> reply, u32 timeout_ms) const;
 
+  // A block for another card of the same frame.
+  bool WriteBlockTo(u8 address, u8 space, u16 first, std::span<const u16> values, u32 timeout_ms) const;
+
+  // At most CARD_BLOCK_WORDS 16-bit words, each as its high and its low byte.
+  bool WriteWords(u8 space, u16 first, std::span<const u16> words) const;
+
   // Downloads that several classes share.
   void WriteTimingPlanes() const;
   bool WriteTimingPlaneMaps(u16 output_count) const;
@@ -154,7 +160,6 @@ class CFLinkObject : Pinned {
   bool present_ = false;
   bool last_present_ = false;
   bool identified_ = false;
-  Answer last_answer_ = Answer::NONE;
   u8 polls_since_found_ = 0;
   u8 retries_ = 0;
   u16 status_word_ = 0;

@@ -33,6 +33,7 @@ class CFLinkZMXInput final : public CFLinkZMXIoCard {
   bool ReadPeriodic() override;
   bool ReadTemperature();
   bool ReadStatus();
+  void Publish();
   bool TrackRate(size_t channel, u16 rate, u32 now);
   void ReportSettledChanges(bool settled, u32 now);
   void WriteEqualisation() const;

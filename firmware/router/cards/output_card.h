@@ -37,8 +37,11 @@ class CFLinkZMXOutput final : public CFLinkZMXIoCard {
   };
   using Channels = std::array<Channel, MAX_ZMX_CARD_OUTPUTS>;
 
+  static bool IsChannel(int channel) { return static_cast<u32>(channel) < MAX_ZMX_CARD_OUTPUTS; }
+
   bool IsPolled() const override { return configured_outputs_ != 0; }
   bool IsDoubleDensity() const { return configured_outputs_ > MAX_ZMXIO_OUTPUTS; }
+  int GroupCount() const { return IsDoubleDensity() ? 2 : 1; }
   bool HasDoubleDensityHardware() const { return GetCapability().outputs > MAX_ZMXIO_OUTPUTS; }
   u16 TemperatureRegister() const;
   Channel Published(int channel) const;

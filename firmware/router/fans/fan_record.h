@@ -24,7 +24,6 @@ class DebouncedCondition {
 
 struct CFanRecord {
   const FanModel* model = nullptr;  // Null while no fan answers.
-  bool present = false;
   bool speed_good = false;
   bool notRegulating = true;  // It runs at full speed instead.
   CPiFanControl regulator;

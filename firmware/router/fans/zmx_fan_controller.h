@@ -21,7 +21,7 @@ class CZMXFanController final : public CFanController {
   void Init(CZMXRouter* r);
 
   u32 GetFanCount() const override { return FAN_COUNT; }
-  bool GetFanPresence(u32 fan) const { return fan < FAN_COUNT && fans[fan].present; }
+  bool GetFanPresence(u32 fan) const { return fan < FAN_COUNT && fans[fan].model != nullptr; }
   float GetFanSpeed(u32 fan) const;      // Revolutions a minute, or NO_FAN_SPEED.
   int GetFanTemperature(u32 fan) const;  // Degrees Celsius, or NO_FAN_TEMPERATURE.
   u8 GetTolerance() const { return settings_.tolerance; }
