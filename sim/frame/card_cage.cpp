@@ -106,27 +106,26 @@ bool CardCage::LoadedAndQuiet() const {
          std::ranges::none_of(crosspoints_, &CrosspointCard::Switching);
 }
 
-Bytes CardCage::Receive(ByteView packet) {
-  const std::optional<CardRequest> request = parse_card_request(packet);
+void CardCage::OnRequest(FLinkBus& bus, const FLinkMessage& message) {
+  const std::optional<CardRequest> request = parse_card_request(message);
   if (!request) {
     ++bad_packets_;
-    return {};
+    return;
   }
-  if (request->address == CardRequest::ALL_CARDS) {
-    Broadcast(*request);
-    return {};
-  }
-  Card* card = request->frame < by_address_.size() ? by_address_[request->frame][request->address] : nullptr;
-  return card != nullptr && card->fitted() ? Answer(*card, *request) : Bytes{};
+  if (request->address == CardRequest::ALL_CARDS) return Broadcast(*request);
+
+  Card* card = request->frame < by_address_.size() ? by_address_[request->frame].at(request->address) : nullptr;
+  if (card == nullptr || !card->fitted()) return;
+  if (const std::optional<FLinkMessage> reply = Answer(*card, *request)) bus.Reply(*reply);
 }
 
-Bytes CardCage::Answer(Card& card, const CardRequest& request) {
+std::optional<FLinkMessage> CardCage::Answer(Card& card, const CardRequest& request) {
   if (request.kind == CardRequest::Kind::QUERY) return query_reply(request, card.Query());
-  if (!card.running()) return {};
+  if (!card.running()) return std::nullopt;
   if (request.kind == CardRequest::Kind::WRITE) {
     card.Write(request.space, request.first, request.values);
     if (request.space != SPACE_PARTNER) last_change_ = engine_.now();
-    return {};
+    return std::nullopt;
   }
   last_read_ = engine_.now();
   std::vector<u16> values(request.count);

@@ -11,7 +11,7 @@
 
 namespace sim {
 
-class CardCage final : VideoPaths, Pinned {
+class CardCage final : public FLinkBus::Listener, VideoPaths, Pinned {
  public:
   static constexpr int CARDS_PER_FRAME = 72;
   static constexpr int FIRST_CROSSPOINT_CARD = 65;
@@ -44,8 +44,7 @@ class CardCage final : VideoPaths, Pinned {
   // Requests that no card could make sense of.
   unsigned bad_packets() const { return bad_packets_; }
 
-  // A whole packet in; the reply, or nothing, out.
-  Bytes Receive(ByteView packet);
+  void OnRequest(FLinkBus& bus, const FLinkMessage& message) override;
   void OnSwitchingPoint(unsigned reference, unsigned count);
 
  private:
@@ -58,7 +57,7 @@ class CardCage final : VideoPaths, Pinned {
   void FitFrame(unsigned frame);
   void Broadcast(const CardRequest& request);
   void WriteToAll(u8 space, u16 index, u16 value);
-  Bytes Answer(Card& card, const CardRequest& request);
+  std::optional<FLinkMessage> Answer(Card& card, const CardRequest& request);
 
   Engine& engine_;
   std::vector<std::unique_ptr<Card>> slots_;

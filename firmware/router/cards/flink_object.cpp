@@ -94,7 +94,9 @@ bool CFLinkObject::SetPresent(bool present) {
   }
 
   const bool capability_read = ReadCapability();
-  identified_ = ReadBlock(REG_TYPE_BOARD, BOARD_TYPE, identity_);
+  decltype(identity_) identity{};
+  identified_ = ReadBlock(REG_TYPE_BOARD, BOARD_TYPE, identity);
+  if (identified_) identity_ = identity;
   if (capability_read || identified_) {
     ReadName();
     if (owner_->IdentifyCard(*this)) return true;

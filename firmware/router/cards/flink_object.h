@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "base/assert.h"
 #include "base/bounded_string.h"
 #include "base/bytes.h"
 #include "base/scope_guard.h"
@@ -95,7 +96,7 @@ class CFLinkObject : Pinned {
   void SetName(const char* name);
 
   std::optional<u16> ReadReg(u8 space, u16 reg) const;
-  bool ReadBlock(u8 space, u16 first, std::span<u16> values) const;
+  bool ReadBlock(u8 space, u16 first, std::span<u16> values) const;  // A failure may leave any values.
 
   // Cards do not answer writes: true says only that the request was sent.
   bool WriteReg(u8 space, u16 reg, u16 value) const;

@@ -16,6 +16,9 @@ class CFLinkRouter : Pinned {
   // Takes up a pending configuration, then polls the next card. Returns its `CardStatus` bits.
   u16 Service();
 
+  // Only the first of the two, for a controller on standby.
+  void CheckNewConfig();
+
   // One raw exchange; without a reply buffer, it does not wait. Only the F-Link can carry it.
   bool Send(std::span<const u8> request, std::span<u8> reply = {}, u32 timeout_ms = 0) const;
 

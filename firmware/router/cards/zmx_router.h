@@ -32,9 +32,6 @@ class CZMXRouter final : public CFLinkRouter {
   bool IsPriorityOutput(u16 output) const;
   CardNetSettings GetConfiguredNetSettings(u8 frame, u8 card_number) override;
 
-  // What `Service` does first, for a controller that is on standby.
-  void CheckNewConfig();
-
   // ---- Routes ----
 
   // The level bits come back as those that were taken. Of the two levels only video is taken.
@@ -145,6 +142,7 @@ class CZMXRouter final : public CFLinkRouter {
   void ConfigureCardServer();
   void LoadXptFanPresets();  // A missing record gets its default.
   void SaveXptFanPresets() const;
+  CFLinkObject& CardObject(u8 frame, CardPlace place);
 
   // The level that a take asks for, if it may be made. Traces why not.
   std::optional<TLevelIdx> CheckTake(u16 source, u16 destination, u16 level_bits);
@@ -168,6 +166,7 @@ class CZMXRouter final : public CFLinkRouter {
   bool StopOtherMonitor(MonitorKind kind, u16 source, u16 destination, CardWriteBatch* batch);
   void ClearBusEntries(MonitoredCard card, CardWriteBatch* batch);
   void RefreshMonitorsOfCard(const CFLinkObject& card);
+  std::optional<MonitoredCard> CardShownBy(MonitorKind kind, u16 destination);
 
   std::array<CZMXFrameConfig, 2> configs_{};
   u8 active_config_ = 0;

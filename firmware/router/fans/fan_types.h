@@ -21,6 +21,12 @@ struct CFanType {
   float SpeedFromTach(u32 word) const;
   bool ReportsSpeed() const { return tachometer != Tachometer::RUNNING; }
 
+  // No reading is a fault only in a fan that has a sensor.
+  bool IsTemperatureGood(int degrees) const {
+    if (degrees == NO_FAN_TEMPERATURE) return !has_temperature_sensor;
+    return degrees >= MIN_TEMPERATURE && degrees <= MAX_TEMPERATURE;
+  }
+
   const char* name;
   Tachometer tachometer;
   float min_speed;

@@ -30,7 +30,9 @@ class CZMXFanController final : public CFanController {
   void SelectFixedSpeed(u8 speed);  // 1 to 16.
   void SelectActiveControl() { pending_.mode = Mode::ACTIVE; }
   void SetTolerance(u8 degrees) { pending_.tolerance = degrees; }
-  bool ApplyFanSettings();  // False when they could not be saved; they apply all the same.
+
+  // False when they could not be saved; they apply all the same. Does nothing before `Init`.
+  bool ApplyFanSettings();
 
   void PrintFanMode() const;
   void PrintFanSpeeds() const;
@@ -56,6 +58,7 @@ class CZMXFanController final : public CFanController {
   bool SetFanMode(Mode mode, bool save);
   void ResetFanRecords();
   void ServiceFan(u32 fan, u32 now);
+  void IdentifyFan(u32 fan);
   void ReportFan(u32 fan, float speed, int temperature, u32 now);
   void RunAtFixedLevel(u32 fan);
   float BankMargin(u32 fan) const;

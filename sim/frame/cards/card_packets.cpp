@@ -1,8 +1,5 @@
 #include "sim/frame/cards/card_packets.h"
 
-#include <algorithm>
-#include <numeric>
-
 namespace sim {
 namespace {
 
@@ -19,8 +16,6 @@ enum Opcode : u8 {
   BLOCK_OF_VALUES = 0x45,
 };
 
-constexpr u8 START = 0xFF;
-constexpr size_t OVERHEAD = 4;         // Start, length, opcode and checksum.
 constexpr size_t REGISTER_HEADER = 5;  // Frame, address, space, and the register in two bytes.
 constexpr u16 MAX_BLOCK = 81;          // What fits a reply.
 
@@ -36,23 +31,6 @@ void append_two(Bytes& bytes, u16 first, u16 second) {
   append_one(bytes, first);
   bytes[bytes.size() - 2] |= second >> 7 & 0x07;
   bytes.push_back(second & 0x7F);
-}
-
-u8 checksum(ByteView after_start) {
-  return std::accumulate(after_start.begin(), after_start.end(), 0) & 0x7F;
-}
-
-Bytes packet_of(Opcode opcode, const Bytes& payload) {
-  Bytes packet = {START, static_cast<u8>(payload.size()), opcode};
-  for (const u8 byte : payload) packet.push_back(byte);
-  packet.push_back(checksum(ByteView(packet).subspan(1)));
-  return packet;
-}
-
-bool is_well_formed(ByteView packet) {
-  return packet.size() >= OVERHEAD && packet[0] == START && packet[1] + OVERHEAD == packet.size() &&
-         std::ranges::all_of(packet.subspan(1), [](u8 byte) { return byte < 0x80; }) &&
-         checksum(packet.subspan(1, packet.size() - 2)) == packet.back();
 }
 
 std::optional<CardRequest> parse_crosspoints(ByteView payload) {
@@ -98,10 +76,8 @@ bool parse_register_access(u8 opcode, ByteView payload, CardRequest& request) {
 
 }  // namespace
 
-std::optional<CardRequest> parse_card_request(ByteView packet) {
-  if (!is_well_formed(packet)) return std::nullopt;
-  const u8 opcode = packet[2];
-  const ByteView payload = packet.subspan(3, packet[1]);
+std::optional<CardRequest> parse_card_request(const FLinkMessage& message) {
+  const auto& [opcode, payload] = message;
   if (opcode == CROSSPOINTS) return parse_crosspoints(payload);
   if (payload.size() < 2) return std::nullopt;
 
@@ -112,20 +88,20 @@ std::optional<CardRequest> parse_card_request(ByteView packet) {
   return ok ? std::optional(std::move(request)) : std::nullopt;
 }
 
-Bytes query_reply(const CardRequest& request, bool first_since_reset) {
-  return packet_of(first_since_reset ? ANSWER_AFTER_RESET : ANSWER, {request.frame, request.address});
+FLinkMessage query_reply(const CardRequest& request, bool first_since_reset) {
+  return {first_since_reset ? ANSWER_AFTER_RESET : ANSWER, {request.frame, request.address}};
 }
 
-Bytes read_reply(const CardRequest& request, RegisterValues values) {
+FLinkMessage read_reply(const CardRequest& request, RegisterValues values) {
   Bytes payload = {request.frame, request.address, request.space};
   if (request.kind == CardRequest::Kind::READ_ONE) {
     append_two(payload, request.first, values[0]);
-    return packet_of(ONE_VALUE, payload);
+    return {ONE_VALUE, payload};
   }
   append_one(payload, request.first);
   for (size_t i = 0; i + 1 < values.size(); i += 2) append_two(payload, values[i], values[i + 1]);
   if (values.size() % 2 != 0) append_one(payload, values.back());
-  return packet_of(BLOCK_OF_VALUES, payload);
+  return {BLOCK_OF_VALUES, payload};
 }
 
 }  // namespace sim

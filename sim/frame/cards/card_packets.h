@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "sim/frame/cards/card.h"
+#include "sim/frame/flink_bus.h"
 
 namespace sim {
 
@@ -26,10 +27,10 @@ struct CardRequest {
   std::vector<Crosspoint> crosspoints;
 };
 
-// Nothing for a packet whose framing, checksum, opcode or length is wrong.
-std::optional<CardRequest> parse_card_request(ByteView packet);
+// Nothing for a packet whose opcode or length is wrong.
+std::optional<CardRequest> parse_card_request(const FLinkMessage& message);
 
-Bytes query_reply(const CardRequest& request, bool first_since_reset);
-Bytes read_reply(const CardRequest& request, RegisterValues values);
+FLinkMessage query_reply(const CardRequest& request, bool first_since_reset);
+FLinkMessage read_reply(const CardRequest& request, RegisterValues values);
 
 }  // namespace sim
