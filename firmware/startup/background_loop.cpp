@@ -3,6 +3,7 @@
 #include "board/display.h"
 #include "kernel/time_base.h"
 #include "kernel/timeout.h"
+#include "router/fans/zmx_fan_controller.h"
 
 namespace zmx {
 namespace {
@@ -24,7 +25,7 @@ void background_loop() {
   const u32 start = tb_now_ms32();
   [[maybe_unused]] Period alarms(start + 333, SECOND_MS);
 
-  [[maybe_unused]] Period fans(start + 666, SECOND_MS);
+  Period fans(start + 666, CFanController::CONTROL_PERIOD_MS);
 
   [[maybe_unused]] Period heartbeat(start + HEARTBEAT_MS, HEARTBEAT_MS);
   [[maybe_unused]] Period log(start + SECOND_MS, SECOND_MS);
@@ -33,7 +34,7 @@ void background_loop() {
     [[maybe_unused]] const u32 now = tb_now_ms32();
     // show addresses, reset poll, LEDs, alarms, buzzer, reference status
 
-    // fans
+    if (fans.Due(now)) CZMXFanController::Instance().ControlStep();
 
     // heartbeat LED
 

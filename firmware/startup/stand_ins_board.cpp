@@ -1,13 +1,10 @@
 // Weak bodies for the calls that the board drivers and the reporters make into the layers above them.
 
 #include "board/panel/board_inputs.h"
-#include "board/panel/reference_status.h"
 #include "report/fault_events.h"
 
 namespace zmx {
 
-[[gnu::weak]] std::optional<u32> active_plane_reference(u32) { return std::nullopt; }
-[[gnu::weak]] const char* active_system_name() { return nullptr; }
 [[gnu::weak]] void take_control_button_held() {}
 
 [[gnu::weak]] void snmp_trap_in_control(bool) {}

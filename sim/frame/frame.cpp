@@ -4,6 +4,8 @@
 
 #include "sim/board/fast_ethernet.h"
 #include "sim/engine/image.h"
+#include "sim/frame/card_cage.h"
+#include "sim/frame/fan_tray.h"
 #include "sim/frame/lan.h"
 
 namespace sim {
@@ -12,12 +14,15 @@ struct Frame::Parts {
   Frame& frame;
   Engine& engine = frame.engine_;
   Lan lans[NETWORK_COUNT]{Lan(engine), Lan(engine), Lan(engine)};
+  CardCage cards{engine, frame.options_.frames};
+  FanTray fans;
 
   explicit Parts(Frame& whole) : frame(whole) {
     for (const auto& controller : frame.controllers_) Wire(*controller);
   }
 
   void Wire(Controller& controller) {
+    fans.Attach(controller);
     for (unsigned unit = 0; unit < NETWORK_COUNT; ++unit) lans[unit].Attach(controller.ethernet(unit));
   }
 };
@@ -40,8 +45,13 @@ void Frame::PowerOn() {
 }
 
 bool Frame::Ready() const {
-  return std::ranges::any_of(controllers_, [](const auto& controller) { return controller->InControl(); });
+  return std::ranges::any_of(controllers_, &Controller::InControl) && parts_->cards.LoadedAndQuiet();
 }
+
+std::optional<int> Frame::InputAt(int output) const { return parts_->cards.InputAt(output); }
+
+CardCage& Frame::cards() { return parts_->cards; }
+FanTray& Frame::fans() { return parts_->fans; }
 
 Lan& Frame::lan(Network network) { return parts_->lans[network]; }
 
