@@ -21,43 +21,14 @@ class XptWriter {
         reference_(reference),
         in_control_(fc_is_in_control()) {}
 
-  void WriteDueChanges() {
-    ZMX_PROFILE(SendXptUpdatesFlink_S);
-    if (in_control_) transport_.BroadcastSwitchPoint();
-    WriteVideo();
-    WriteRedundancy();
-    WriteLocks();
-    WriteMonitors();
-  }
+  void WriteDueChanges();
 
  private:
   using PacketBatch = XptBatch<FLINK_MAX_XPTS>;
   using LockBatch = XptBatch<512>;
 
-  void WriteVideo() {
-    ZMX_PROFILE(SendXptUpdatesFlink_1);
-    for (PacketBatch batch; routes_.GetModifiedXpts(reference_, LEVEL_VIDEO, batch);) {
-      if (in_control_) transport_.SendCrosspoints(batch.destinations(), batch.sources());
-      router_.redundancy_.BackoffOutputRedundancy(batch.destinations());
-      Record(batch, LEVEL_VIDEO);
-      takeUpdateAllPorts(batch.destinations(), LEVEL_BIT_VIDEO);
-    }
-  }
-
-  void WriteRedundancy() {
-    ZMX_PROFILE(SendXptUpdatesFlink_2);
-    bool path_changed = false;
-    for (PacketBatch batch; routes_.GetModifiedXpts(reference_, LEVEL_REDUNDANCY, batch);) {
-      for (size_t i = 0; i < batch.size(); ++i) {
-        const auto [output, mode] = batch[i];
-        if (in_control_) SendRedundancyWord(output, mode);
-        if (!is_shadow_mode(mode)) path_changed = true;
-      }
-      Record(batch, LEVEL_REDUNDANCY);
-      takeUpdateAllPorts(batch.destinations(), LEVEL_BIT_REDUNDANCY);
-    }
-    if (path_changed) router_.redundancy_alarm_.NotePathChange();
-  }
+  void WriteVideo();
+  void WriteRedundancy();
 
   void SendRedundancyWord(TSrcDest output, u16 mode) {
     const CZMXFrameConfig& config = router_.GetActiveConfig();
@@ -68,13 +39,7 @@ class XptWriter {
       transport_.SendRedundancyWord(output, *word);
   }
 
-  void WriteLocks() {
-    ZMX_PROFILE(SendXptUpdatesFlink_3);
-    for (LockBatch batch; routes_.GetModifiedXpts(reference_, LEVEL_LOCK, batch);) {
-      Record(batch, LEVEL_LOCK);
-      lockUpdateAllPorts(batch.destinations());
-    }
-  }
+  void WriteLocks();
 
   template <size_t CAPACITY>
   void Record(const XptBatch<CAPACITY>& batch, TLevelIdx level) {
@@ -124,6 +89,48 @@ class XptWriter {
   const TSwitchReference reference_;
   const bool in_control_;
 };
+
+void XptWriter::WriteDueChanges() {
+  ZMX_PROFILE(SendXptUpdatesFlink_S);
+  if (in_control_) transport_.BroadcastSwitchPoint();
+  WriteVideo();
+  WriteRedundancy();
+  WriteLocks();
+  WriteMonitors();
+}
+
+void XptWriter::WriteVideo() {
+  ZMX_PROFILE(SendXptUpdatesFlink_1);
+  for (PacketBatch batch; routes_.GetModifiedXpts(reference_, LEVEL_VIDEO, batch);) {
+    if (in_control_) transport_.SendCrosspoints(batch.destinations(), batch.sources());
+    router_.redundancy_.BackoffOutputRedundancy(batch.destinations());
+    Record(batch, LEVEL_VIDEO);
+    takeUpdateAllPorts(batch.destinations(), LEVEL_BIT_VIDEO);
+  }
+}
+
+void XptWriter::WriteRedundancy() {
+  ZMX_PROFILE(SendXptUpdatesFlink_2);
+  bool path_changed = false;
+  for (PacketBatch batch; routes_.GetModifiedXpts(reference_, LEVEL_REDUNDANCY, batch);) {
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const auto [output, mode] = batch[i];
+      if (in_control_) SendRedundancyWord(output, mode);
+      if (!is_shadow_mode(mode)) path_changed = true;
+    }
+    Record(batch, LEVEL_REDUNDANCY);
+    takeUpdateAllPorts(batch.destinations(), LEVEL_BIT_REDUNDANCY);
+  }
+  if (path_changed) router_.redundancy_alarm_.NotePathChange();
+}
+
+void XptWriter::WriteLocks() {
+  ZMX_PROFILE(SendXptUpdatesFlink_3);
+  for (LockBatch batch; routes_.GetModifiedXpts(reference_, LEVEL_LOCK, batch);) {
+    Record(batch, LEVEL_LOCK);
+    lockUpdateAllPorts(batch.destinations());
+  }
+}
 
 void CZMXRouter::SendXptUpdatesFlink(TSwitchReference reference) {
   ZMX_PROFILE(SendXptUpdatesFlink);
