@@ -114,7 +114,8 @@ void CardCage::OnRequest(FLinkBus& bus, const FLinkMessage& message) {
   }
   if (request->address == CardRequest::ALL_CARDS) return Broadcast(*request);
 
-  Card* card = request->frame < by_address_.size() ? by_address_[request->frame].at(request->address) : nullptr;
+  Card* card =
+      request->frame < by_address_.size() ? by_address_[request->frame].at(request->address) : nullptr;
   if (card == nullptr || !card->fitted()) return;
   if (const std::optional<FLinkMessage> reply = Answer(*card, *request)) bus.Reply(*reply);
 }

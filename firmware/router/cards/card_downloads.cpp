@@ -29,7 +29,8 @@ bool write_packed(const CFLinkObject& card, u8 space, std::span<const u8> signal
   const size_t per_register = 8 / bits;
   for (u16 first = 0; first < signals.size() / per_register; first += CARD_BLOCK_REGISTERS) {
     std::array<u16, CARD_BLOCK_REGISTERS> registers{};
-    const std::span<const u8> section = signals.subspan(first * per_register, registers.size() * per_register);
+    const std::span<const u8> section =
+        signals.subspan(first * per_register, registers.size() * per_register);
     for (size_t i = 0; i < section.size(); ++i)
       registers[i / per_register] |= section[i] << (i % per_register * bits);
     if (!card.WriteBlock(space, first, registers)) return false;
@@ -54,14 +55,17 @@ MonitorList monitor_list(const CZMXFrameConfig& config) {
     }
   };
   const auto append_wires = [&](u16 count, auto& wire, auto one, auto other) {
-    append(count, [&](u32 chain) { return *wire(chain, one); }, [&](u32 chain) { return *wire(chain, other); });
+    append(
+        count, [&](u32 chain) { return *wire(chain, one); }, [&](u32 chain) { return *wire(chain, other); });
   };
   const auto bus_of = [&](u32 monitor) {
-    const auto index = monitor_index(config.GetInputMonitorDest(monitor), config.OutputSize, config.monitorCount);
+    const auto index =
+        monitor_index(config.GetInputMonitorDest(monitor), config.OutputSize, config.monitorCount);
     return index ? monitor_bus_output(*index) : NO_MONITOR_BUS;
   };
 
-  append(config.cardMonitorListCount, bus_of, [&](u32 monitor) { return config.GetInputMonitorCard(monitor); });
+  append(config.cardMonitorListCount, bus_of,
+         [&](u32 monitor) { return config.GetInputMonitorCard(monitor); });
   append_wires(config.cardPairCountA, monitor_chain_line, 0U, 1U);
   append_wires(config.cardPairCountB, monitor_bus_input_a, MonitorKind::INPUT, MonitorKind::OUTPUT);
   append_wires(config.cardPairCountC, monitor_bus_input_b, MonitorKind::INPUT, MonitorKind::OUTPUT);
@@ -86,7 +90,8 @@ bool CFLinkObject::WriteTimingPlaneMaps(u16 output_count) const {
   const CZMXFrameConfig& planes = config();
   write_packed(*this, REG_TYPE_OUTPUT_PLANES, {planes.outputTimingPlane.data(), output_count}, PLANE_BITS);
   write_packed(*this, REG_TYPE_INPUT_PLANES, planes.inputTimingPlane, PLANE_BITS);
-  return write_packed(*this, REG_TYPE_FIXED_PLANES, {planes.fixedTimingPlane.data(), output_count}, FLAG_BITS);
+  return write_packed(*this, REG_TYPE_FIXED_PLANES, {planes.fixedTimingPlane.data(), output_count},
+                      FLAG_BITS);
 }
 
 bool CFLinkObject::WriteMonitorConfig() const {

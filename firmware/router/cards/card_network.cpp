@@ -49,7 +49,8 @@ std::optional<CardNetSettings> CFLinkObject::GetNetSettings() const {
   if (!ReadBlock(REG_TYPE_NETWORK, 0, registers)) return std::nullopt;
 
   CardNetSettings settings;
-  const std::span<u8> fields[] = {settings.ip, settings.mask, settings.gateway, settings.broadcast, settings.mac};
+  const std::span<u8> fields[] = {settings.ip, settings.mask, settings.gateway, settings.broadcast,
+                                  settings.mac};
   size_t next = 0;
   for (const std::span<u8> field : fields) {
     for (u8& byte : field) byte = static_cast<u8>(registers[next++]);

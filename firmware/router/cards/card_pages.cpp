@@ -24,7 +24,8 @@ Cell rate_cell(u16 rate) {
 // A row for each card and a cell for each channel. An output card's second 18 channels get a line of their
 // own, in which `second_gap` follows each cell.
 template <typename Cards, typename CellOf>
-void print_signal_page(size_t frame, const Cards& cards, int channels, const char* second_gap, CellOf cell_of) {
+void print_signal_page(size_t frame, const Cards& cards, int channels, const char* second_gap,
+                       CellOf cell_of) {
   printf("Frame %2d\n", static_cast<int>(frame + 1));
   puts("Card 0001 0002 0003 0004 0005 0006 0007 0008 0009 0010 0011 0012 0013 0014 0015 0016 0017 0018");
   for (const auto& card : cards) {
@@ -115,7 +116,8 @@ template <typename Cards>
 void print_shelf_temperatures(const char* kind, const Cards& cards, size_t half) {
   const auto shelf = std::span(cards).subspan(half * cards.size() / 2, cards.size() / 2);
   printf("Frame %2d: %-6s:", shelf[0].GetFrame() + 1, kind);
-  for (const CFLinkObject& card : shelf) card.IsPresent() ? printf(" %2u", card.GetCardTemperature()) : printf(" --");
+  for (const CFLinkObject& card : shelf)
+    card.IsPresent() ? printf(" %2u", card.GetCardTemperature()) : printf(" --");
   putchar('\n');
 }
 
@@ -139,7 +141,9 @@ void CZMXRouter::PrintCardIpTable() const {
 }
 
 void CZMXRouter::PrintInputStandards() const {
-  const auto cell_of = [](const CFLinkZMXInput& card, int channel) { return rate_cell(card.GetInputRate(channel)); };
+  const auto cell_of = [](const CFLinkZMXInput& card, int channel) {
+    return rate_cell(card.GetInputRate(channel));
+  };
   for (size_t frame = 0; frame < m_nMaxFrames; ++frame)
     print_signal_page(frame, input_cards_[frame], MAX_ZMXIO_INPUTS, "", cell_of);
 }

@@ -72,8 +72,8 @@ bool CFLinkObject::ReadBlock(u8 space, u16 first, std::span<u16> values) const {
   if (relay() != nullptr) return relay()->ReadBlock(frame_, address_, space, first, values);
 
   Exchange exchange;
-  exchange.length =
-      CreateReadBlockPacket(exchange.request, frame_, address_, space, first, static_cast<u32>(values.size()));
+  exchange.length = CreateReadBlockPacket(exchange.request, frame_, address_, space, first,
+                                          static_cast<u32>(values.size()));
   if (!Send(exchange.Request(), exchange.reply, FLINK_REGISTER_TIMEOUT_MS)) return false;
 
   const std::optional<FLinkBlockReply> reply = ParseReadBlockReplyPacket(exchange.reply, values);

@@ -60,7 +60,8 @@ void CZmxCardServer::SetCardAddress(u32 frame, u32 card, u32 ip) {
   const bool changed = entry.ip != ip || entry.sentGateway != gateway;
   if (addressManagement && entry.learned && changed && frame == ownFrame) {
     CLogger::Instance().Printf("Card %x Frame %d IP change from %s to %s %s\n", card, frame + 1,
-                               dotted_quad(entry.ip).c_str(), dotted_quad(ip).c_str(), dashed(entry.mac).c_str());
+                               dotted_quad(entry.ip).c_str(), dotted_quad(ip).c_str(),
+                               dashed(entry.mac).c_str());
     Assign(card, entry.mac, ip);
   }
 

@@ -53,7 +53,9 @@ u16 CFLinkZMXOutput::GetOutputRate(int channel) const {
   return channel < configured_outputs_ ? Published(channel).rate : RATE_NO_LOCK;
 }
 
-bool CFLinkZMXOutput::IsBypassed(int channel) const { return IsChannel(channel) && !published_[channel].present; }
+bool CFLinkZMXOutput::IsBypassed(int channel) const {
+  return IsChannel(channel) && !published_[channel].present;
+}
 
 CFLinkZMXOutput::Channel CFLinkZMXOutput::Published(int channel) const {
   return IsChannel(channel) ? published_[channel] : Channel{};
@@ -151,7 +153,8 @@ void CFLinkZMXOutput::SetupGroup(u16 first_output, u16 count) {
 
 // The register's number tells the card which its second group is; its value switches that group off.
 bool CFLinkZMXOutput::HWSetupDDOutputConfiguration(bool double_density) const {
-  return WriteReg(REG_TYPE_DOUBLE_DENSITY, GetSecondFirstOutput() / MAX_ZMXIO_OUTPUTS, double_density ? 0 : 1);
+  return WriteReg(REG_TYPE_DOUBLE_DENSITY, GetSecondFirstOutput() / MAX_ZMXIO_OUTPUTS,
+                  double_density ? 0 : 1);
 }
 
 }  // namespace zmx

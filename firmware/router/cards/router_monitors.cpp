@@ -44,7 +44,8 @@ bool type_allows_route(u16 type, bool direct, u16 destination) {
   if (type == MON_DEST_NOT_DEFINED) {
     trace_printf(TRACE_TAKE, "Error!!! Monitor Dest Type = MON_DEST_NOT_DEFINED for <%d>\n", destination);
   } else if (type == MON_DEST_LOCAL && !direct) {
-    trace_printf(TRACE_TAKE, "Error!!! Monitor Dest Type = MON_DEST_LOCAL && route_type != MON_ROUTE_DIRECT\n");
+    trace_printf(TRACE_TAKE,
+                 "Error!!! Monitor Dest Type = MON_DEST_LOCAL && route_type != MON_ROUTE_DIRECT\n");
   } else if (type == MON_DEST_GLOBAL_NOT_LOCAL && direct) {
     trace_printf(TRACE_TAKE,
                  "Error!!! Monitor Dest Type = MON_DEST_GLOBAL_NOT_LOCAL && route_type = MON_ROUTE_DIRECT\n");
@@ -128,7 +129,8 @@ void CZMXRouter::StartInputMonitor(CFLinkZMXInput& card, u16 destination, CardWr
   if (config.redundantXpts != CZMXFrameConfig::REDUNDANT_XPTS_AUTO) return;
 
   card.SetMonitorDestination(destination, batch);
-  for (u16 input = card.GetFirstInput(); input <= card.GetLastInput(); ++input) input_monitors_[input] = destination;
+  for (u16 input = card.GetFirstInput(); input <= card.GetLastInput(); ++input)
+    input_monitors_[input] = destination;
   if (const std::optional<u16> index = index_of(config, destination))
     monitor_hold_deadlines_[*index].Start(tb_now_ms32(), MONITOR_HOLD_MS);
 }
@@ -153,7 +155,8 @@ void CZMXRouter::RefreshMonitorsOfCard(const CFLinkObject& card) {
   const XptLock hold;
   const u8 card_class = card.GetCapability().card_class;
   for (const MonitorKind kind : MONITOR_KINDS) {
-    const bool is_source = (card_class & (kind == MonitorKind::INPUT ? CARD_CLASS_INPUT : CARD_CLASS_OUTPUT)) != 0;
+    const bool is_source =
+        (card_class & (kind == MonitorKind::INPUT ? CARD_CLASS_INPUT : CARD_CLASS_OUTPUT)) != 0;
     const MonitoredCard arrived = {kind, card.GetIndex(), card.GetFrame()};
     for (const CZMXFrameConfig::Monitor& monitor : monitors_of(GetActiveConfig(), kind)) {
       if ((card_class & CARD_CLASS_MONITOR) != 0 || (is_source && CardShownBy(kind, monitor.dest) == arrived))

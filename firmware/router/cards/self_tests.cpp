@@ -49,16 +49,18 @@ bool run_pass(CZMXRouter& router, u16 outputs, u16 first_input, u16 second_input
 
 }  // namespace
 
-bool video_path_check(CZMXRouter& router, u16 first, u16 last, u16 inputA, u16 inputB, bool stopOnVideoError) {
+bool video_path_check(CZMXRouter& router, u16 first, u16 last, u16 inputA, u16 inputB,
+                      bool stopOnVideoError) {
   for (u32 next = first; next <= last; ++next) {
     const auto output = static_cast<u16>(next);
     u16 input = 0;
     if (!router.GetOutputState(output, LEVEL_BIT_VIDEO, &input)) {
       printf("- ERROR: Could not retrieve OP %d\n", output + 1);
     } else if (input != inputA && input != inputB) {
-      printf("- ERROR: Output %d input is %d not %d or %d\n", output + 1, static_cast<u16>(input + 1), inputA + 1,
-             inputB + 1);
-    } else if (router.IsOutputCardPresent(output) && !check_video(router, output, input) && stopOnVideoError) {
+      printf("- ERROR: Output %d input is %d not %d or %d\n", output + 1, static_cast<u16>(input + 1),
+             inputA + 1, inputB + 1);
+    } else if (router.IsOutputCardPresent(output) && !check_video(router, output, input) &&
+               stopOnVideoError) {
       return false;
     }
   }

@@ -48,8 +48,8 @@ u16 input_settings_word(const CZMXFrameConfig& config, size_t input) {
 
 u16 output_settings_word(const CZMXFrameConfig& config, size_t output) {
   return word_of({config.outputReclocking[output], config.outputAutoBypass[output],
-                  config.outputDisable177[output], config.outputForceStd[output], config.outputSlewRate[output],
-                  config.outputTimingPlane[output]});
+                  config.outputDisable177[output], config.outputForceStd[output],
+                  config.outputSlewRate[output], config.outputTimingPlane[output]});
 }
 
 u16 output_fixed_word(const CZMXFrameConfig& config, size_t output) {

@@ -13,8 +13,8 @@ u16 output_fixed_word(const CZMXFrameConfig& config, size_t output);
 
 // `COUNT` such words, for the signals from `first` on.
 template <size_t COUNT>
-std::array<u16, COUNT> settings_block(u16 (&word)(const CZMXFrameConfig&, size_t), const CZMXFrameConfig& config,
-                                      size_t first) {
+std::array<u16, COUNT> settings_block(u16 (&word)(const CZMXFrameConfig&, size_t),
+                                      const CZMXFrameConfig& config, size_t first) {
   std::array<u16, COUNT> block{};
   for (size_t i = 0; i < COUNT; ++i) block[i] = word(config, first + i);
   return block;

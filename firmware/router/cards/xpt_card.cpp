@@ -37,7 +37,9 @@ void CFLinkZMXXpt::Reset() {
   Publish({});
 }
 
-u8 CFLinkZMXXpt::GetXptId() const { return static_cast<u8>(GetFrame() * MAX_ZMX_XPT_IDS + GetIndex() / 2 + 1); }
+u8 CFLinkZMXXpt::GetXptId() const {
+  return static_cast<u8>(GetFrame() * MAX_ZMX_XPT_IDS + GetIndex() / 2 + 1);
+}
 
 u16 CFLinkZMXXpt::GetTemperature(size_t sensor) const {
   return sensor < SENSORS ? published_.temperatures[sensor] : 0;
@@ -60,7 +62,8 @@ bool CFLinkZMXXpt::ReadReadings() {
   if (!ReadBlock(REG_TYPE_XPT_READINGS, 0, registers)) return false;
 
   Readings readings;
-  for (size_t fan = 0; fan < FANS; ++fan) readings.fan_speeds[fan] = registers[FAN_SPEEDS + fan] * RPM_PER_COUNT;
+  for (size_t fan = 0; fan < FANS; ++fan)
+    readings.fan_speeds[fan] = registers[FAN_SPEEDS + fan] * RPM_PER_COUNT;
   for (size_t supply = 0; supply < SUPPLIES; ++supply) {
     const size_t channel = CHANNEL_OF_SUPPLY[supply];
     readings.millivolts[supply] =

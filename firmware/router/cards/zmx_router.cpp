@@ -128,10 +128,12 @@ void CZMXRouter::ApplyRedundancyDefaults() {
   if (redundancy_defaults_deferred_) return;
 
   const CZMXFrameConfig& config = GetActiveConfig();
-  const u16 wanted = config.redundantXpts == CZMXFrameConfig::REDUNDANT_XPTS_AUTO ? MODE_AUTO_MAIN : MODE_MAN_MAIN;
+  const u16 wanted =
+      config.redundantXpts == CZMXFrameConfig::REDUNDANT_XPTS_AUTO ? MODE_AUTO_MAIN : MODE_MAN_MAIN;
   for (u16 output = 0; output < MAX_ZMX_TOTAL_OUTPUTS; ++output) {
     u16 mode = 0;
-    if (has_redundant_route(config, output) || !multimaster_.GetXpt(output, LEVEL_BIT_REDUNDANCY, &mode)) continue;
+    if (has_redundant_route(config, output) || !multimaster_.GetXpt(output, LEVEL_BIT_REDUNDANCY, &mode))
+      continue;
     if (mode != wanted) multimaster_.MM_SetXpt_SINGLE(output, wanted, LEVEL_REDUNDANCY);
   }
 }

@@ -18,8 +18,11 @@ constexpr CFanType STANDARD = {
 };
 constexpr CFanType TWO_WIRE = {.name = "2wire", .tachometer = RUNNING, .min_speed = 0, .max_speed = 6000};
 constexpr CFanType FOUR_WIRE = {.name = "4wire", .tachometer = PERIOD, .min_speed = 3000, .max_speed = 12500};
-constexpr CFanType VX = {
-    .name = "VX", .tachometer = EIGHTFOLD_PERIOD, .min_speed = 800, .max_speed = 6300, .has_second_tach = true};
+constexpr CFanType VX = {.name = "VX",
+                         .tachometer = EIGHTFOLD_PERIOD,
+                         .min_speed = 800,
+                         .max_speed = 6300,
+                         .has_second_tach = true};
 
 constexpr CFanCurve LEVELS(0, CFanCurve::TOP_LEVEL);
 constexpr CFanCurve COUNT_1312(1312, 1);

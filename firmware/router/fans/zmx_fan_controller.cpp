@@ -77,7 +77,8 @@ float CZMXFanController::GetFanSpeed(u32 fan) const {
 }
 
 int CZMXFanController::GetFanTemperature(u32 fan) const {
-  return fan < FAN_COUNT ? fan_temperature_from_sensor(fpga.Read(of_fan(FAN_SENSORS, fan))) : NO_FAN_TEMPERATURE;
+  return fan < FAN_COUNT ? fan_temperature_from_sensor(fpga.Read(of_fan(FAN_SENSORS, fan)))
+                         : NO_FAN_TEMPERATURE;
 }
 
 void CZMXFanController::SetFanSpeed(u32 fan, float value) {
@@ -88,7 +89,8 @@ void CZMXFanController::SetFanSpeed(u32 fan, float value) {
 }
 
 void CZMXFanController::RunAtFixedLevel(u32 fan) {
-  if (const FanModel* model = fans[fan].model) SetFanSpeed(fan, model->curve.ValueForLevel(settings_.fixedLevel));
+  if (const FanModel* model = fans[fan].model)
+    SetFanSpeed(fan, model->curve.ValueForLevel(settings_.fixedLevel));
 }
 
 void CZMXFanController::Service() {
@@ -112,8 +114,8 @@ void CZMXFanController::ServiceFan(u32 fan, u32 now) {
 
   const float speed = GetFanSpeed(fan);
   const int temperature = GetFanTemperature(fan);
-  record.speed_good =
-      record.model != nullptr && speed >= record.model->type.min_speed && speed <= record.model->type.max_speed;
+  record.speed_good = record.model != nullptr && speed >= record.model->type.min_speed &&
+                      speed <= record.model->type.max_speed;
   record.regulator.error = BankMargin(fan);
   record.notRegulating = !record.speed_good || record.regulator.error >= UNSAFE_MARGIN;
   if (!record.notRegulating) maxSpeedReported = std::max(maxSpeedReported, speed);
@@ -173,7 +175,8 @@ float CZMXFanController::BankMargin(u32 fan) const {
   const u32 frame = router->GetFrameNumber();
   const u32 first = fan / FANS_PER_BANK * CARDS_PER_BANK;
   for (u32 card = first; card < first + CARDS_PER_BANK; ++card) {
-    const Reading reading = {router->GetTemperatureSample(frame, card).value, router->GetTemperatureMax(frame, card)};
+    const Reading reading = {router->GetTemperatureSample(frame, card).value,
+                             router->GetTemperatureMax(frame, card)};
     if (IsTraced(fan)) printf("%d, %d, ", reading.maximum, reading.live);
     if (unsafe || reading.live == TemperatureSample::NO_READING) continue;
     unsafe = reading.live == TemperatureSample::UNSAFE;
