@@ -1,6 +1,13 @@
 #include "startup/background_loop.h"
 
 #include "board/display.h"
+#include "board/panel/board_inputs.h"
+#include "board/panel/buzzer.h"
+#include "board/panel/leds.h"
+#include "board/panel/reference_status.h"
+#include "net/network.h"
+#include "report/alarm.h"
+#include "report/logger.h"
 #include "kernel/time_base.h"
 #include "kernel/timeout.h"
 #include "router/fans/zmx_fan_controller.h"
@@ -11,6 +18,22 @@ namespace {
 constexpr u32 PAUSE_MS = 5;
 constexpr u32 SECOND_MS = 1000;
 constexpr u32 HEARTBEAT_MS = 167;
+
+constexpr int BACKPLANE_A_UNIT = 2;
+constexpr int BACKPLANE_B_UNIT = 0;
+
+// A unit that did not start shows as 0.0.0.0.
+AddressText address_text(int unit) {
+  in_addr address = ADDRESS_ANY;
+  get_address(&address, nullptr, unit);
+  return dotted_quad(address);
+}
+
+void show_ip_addresses() {
+  BoundedString<63> text;
+  text.Format("IP A:%s IP B:%s", address_text(BACKPLANE_A_UNIT).c_str(), address_text(BACKPLANE_B_UNIT).c_str());
+  display_show_secondary(text.c_str());
+}
 
 }  // namespace
 
@@ -23,20 +46,29 @@ bool Period::Due(u32 now_ms) {
 void background_loop() {
   // The jobs of each second are spread over it.
   const u32 start = tb_now_ms32();
-  [[maybe_unused]] Period alarms(start + 333, SECOND_MS);
+  Period alarms(start + 333, SECOND_MS);
 
   Period fans(start + 666, CFanController::CONTROL_PERIOD_MS);
 
-  [[maybe_unused]] Period heartbeat(start + HEARTBEAT_MS, HEARTBEAT_MS);
-  [[maybe_unused]] Period log(start + SECOND_MS, SECOND_MS);
+  Period heartbeat(start + HEARTBEAT_MS, HEARTBEAT_MS);
+  bool heartbeat_lit = false;
+  Period log(start + SECOND_MS, SECOND_MS);
 
   for (;;) {
-    [[maybe_unused]] const u32 now = tb_now_ms32();
-    // show addresses, reset poll, LEDs, alarms, buzzer, reference status
+    const u32 now = tb_now_ms32();
+    if (board_show_ip_requested()) show_ip_addresses();
+    control_card_reset_poll();
+    led_update();
+    if (alarms.Due(now)) alarm_tick();
+    buzzer_update();
+    reference_status_update();
 
     if (fans.Due(now)) CZMXFanController::Instance().ControlStep();
 
-    // heartbeat LED
+    if (heartbeat.Due(now)) {
+      heartbeat_lit = !heartbeat_lit;
+      led_set(LED_HEARTBEAT, heartbeat_lit);
+    }
 
     // output test, chop
 
@@ -44,8 +76,7 @@ void background_loop() {
 
     // the system-controller core
 
-    // log flush
-
+    CLogger::Instance().Flush(log.Due(now));
     sleep_ms(PAUSE_MS);
   }
 }

@@ -12,6 +12,7 @@
 #include "board/address_map.h"
 #include "board/card_state.h"
 #include "board/display.h"
+#include "board/panel/board_inputs.h"
 #include "board/watchdog.h"
 #include "kernel/boot_environment.h"
 #include "kernel/clocks.h"
@@ -168,7 +169,7 @@ void board_prepare(int argc, const char* const* argv) {
 
   // mpc8250_pci_dump_inbound
   watchdog_kick();
-  // board_inputs_init
+  board_inputs_init();
   watchdog_kick();
 
   rtx_init(tb_frequency(), memory_size);

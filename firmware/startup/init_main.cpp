@@ -2,11 +2,22 @@
 
 #include "board/card_state.h"
 #include "board/display.h"
+#include "board/panel/board_inputs.h"
+#include "board/panel/buzzer.h"
+#include "board/panel/leds.h"
+#include "board/rtc.h"
+#include "board/sram.h"
+#include "board/switch/ethernet_switch.h"
+#include "report/alarm.h"
+#include "report/console_log.h"
+#include "report/logger.h"
 #include "kernel/print.h"
 #include "startup/background_loop.h"
 
 namespace zmx {
 namespace {
+
+constexpr u32 READY_BEEP_MS = 500;
 
 enum class When { ALWAYS, NOT_IN_UPGRADE, WITH_SERVICE_JUMPER };
 
@@ -32,19 +43,27 @@ constexpr Step STEPS[] = {
 
     // FPGA
 
-    // BUZI
+    {"BUZI", "Initialize the Buzzer", ALWAYS, [] {
+       buzzer_init();
+       alarm_load_enables();
+       // timing_planes_init
+     }},
 
-    // SRAM
+    {"SRAM", "Initialize SRAM", ALWAYS, [] {
+       sramInit();
+       // zmx_nv_check
+     }},
 
-    // RTC
-
-    // console log
+    {"RTC", "Initialize RTC", ALWAYS, rtc_init},
+    {nullptr, "Initialise console log", ALWAYS, console_log_init},
 
     // master-mode decision
 
-    // LEDI
-
-    // SWCH
+    {"LEDI", "Initialize the LEDs", ALWAYS, led_init},
+    {"SWCH", "Initialize the Ethernet switches and transceivers", ALWAYS, [] {
+       // netcfg_load
+       switch_init();
+     }},
 
     // NETW
 
@@ -54,7 +73,7 @@ constexpr Step STEPS[] = {
 
     // ETH
 
-    // CLogger::Start
+    {nullptr, nullptr, ALWAYS, [] { CLogger::Instance().Start(); }},
 
     // PCI, ioxpt
 
@@ -77,7 +96,7 @@ constexpr Step STEPS[] = {
     // CfMgr
 
     {nullptr, nullptr, ALWAYS, [] {
-       // buzzer_beep
+       buzzer_beep(READY_BEEP_MS);
 
        // show_product_name
 
@@ -87,7 +106,7 @@ constexpr Step STEPS[] = {
 // clang-format on
 
 bool applies(When when) {
-  if (when == WITH_SERVICE_JUMPER) return false;  // board_input_active
+  if (when == WITH_SERVICE_JUMPER) return board_input_active(INPUT_SERVICE_JUMPER);
   return when == ALWAYS || !upgrade_mode;
 }
 

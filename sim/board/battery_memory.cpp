@@ -28,6 +28,7 @@ u8 to_bcd(std::int64_t value) { return static_cast<u8>(value / 10 * 16 + value %
 BatteryMemory::BatteryMemory(Mpc8270& chip, const Memories& memories, Store& store, u32 base, unsigned bank)
     : chip_(chip), store_(store), memories_(memories), base_(base), bank_(bank) {
   chip.bus().Map(base, WINDOW_SIZE, *this);
+  chip.AddLatches(CHIP_SELECTS + 8 * bank, 8);
 }
 
 void BatteryMemory::Reset() {

@@ -7,6 +7,7 @@
 #include "sim/board/fast_ethernet.h"
 #include "sim/board/fpga.h"
 #include "sim/board/mpc8270.h"
+#include "sim/board/peripherals.h"
 #include "sim/board/watchdog.h"
 
 namespace sim {
@@ -27,6 +28,7 @@ struct Controller::Chips {
   Display display{cpu.port('C')};
   Fpga fpga{cpu,
             {.master_mode = card.setup_.master_mode, .controller_address = static_cast<u8>(card.slot())}};
+  Peripherals peripherals{cpu, fpga, card.memories_};
   FastEthernet ethernet[3]{{cpu, 0}, {cpu, 1}, {cpu, 2}};
 
   explicit Chips(Controller& controller) : card(controller) {
@@ -61,6 +63,7 @@ void Controller::ResetChips() {
   power_down_.Cancel();
   chip().Reset(revision() <= LAST_EARLY_REVISION);
   chips_->display.Blank();
+  chips_->peripherals.Reset();
 }
 
 void Controller::Boot() {
@@ -86,6 +89,7 @@ std::string Controller::DisplayText() const { return chips_->display.Text(); }
 Mpc8270& Controller::chip() { return chips_->cpu; }
 ConsoleUart& Controller::console() { return chips_->console; }
 Fpga& Controller::fpga() { return chips_->fpga; }
+Peripherals& Controller::peripherals() { return chips_->peripherals; }
 FastEthernet& Controller::ethernet(unsigned unit) { return chips_->ethernet[unit]; }
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 #include "sim/frame/card_cage.h"
 #include "sim/frame/fan_tray.h"
 #include "sim/frame/lan.h"
+#include "sim/frame/serial_lines.h"
 
 namespace sim {
 
@@ -16,6 +17,7 @@ struct Frame::Parts {
   Lan lans[NETWORK_COUNT]{Lan(engine), Lan(engine), Lan(engine)};
   CardCage cards{engine, frame.options_.frames};
   FanTray fans;
+  SerialLines serial_lines{engine};
 
   explicit Parts(Frame& whole) : frame(whole) {
     for (const auto& controller : frame.controllers_) Wire(*controller);
@@ -23,6 +25,7 @@ struct Frame::Parts {
 
   void Wire(Controller& controller) {
     fans.Attach(controller);
+    serial_lines.Connect(controller);
     for (unsigned unit = 0; unit < NETWORK_COUNT; ++unit) lans[unit].Attach(controller.ethernet(unit));
   }
 };
@@ -54,5 +57,6 @@ CardCage& Frame::cards() { return parts_->cards; }
 FanTray& Frame::fans() { return parts_->fans; }
 
 Lan& Frame::lan(Network network) { return parts_->lans[network]; }
+SerialLine& Frame::serial(std::string_view name, Slot slot) { return parts_->serial_lines.line(name, slot); }
 
 }  // namespace sim

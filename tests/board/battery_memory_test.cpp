@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "board/rtc.h"
 #include "board/sram.h"
 #include "arch/cpu.h"
