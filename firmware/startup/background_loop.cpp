@@ -5,11 +5,11 @@
 #include "board/panel/buzzer.h"
 #include "board/panel/leds.h"
 #include "board/panel/reference_status.h"
+#include "kernel/time_base.h"
+#include "kernel/timeout.h"
 #include "net/network.h"
 #include "report/alarm.h"
 #include "report/logger.h"
-#include "kernel/time_base.h"
-#include "kernel/timeout.h"
 #include "router/fans/zmx_fan_controller.h"
 
 namespace zmx {
@@ -31,7 +31,8 @@ AddressText address_text(int unit) {
 
 void show_ip_addresses() {
   BoundedString<63> text;
-  text.Format("IP A:%s IP B:%s", address_text(BACKPLANE_A_UNIT).c_str(), address_text(BACKPLANE_B_UNIT).c_str());
+  text.Format("IP A:%s IP B:%s", address_text(BACKPLANE_A_UNIT).c_str(),
+              address_text(BACKPLANE_B_UNIT).c_str());
   display_show_secondary(text.c_str());
 }
 

@@ -8,10 +8,10 @@
 #include "board/rtc.h"
 #include "board/sram.h"
 #include "board/switch/ethernet_switch.h"
+#include "kernel/print.h"
 #include "report/alarm.h"
 #include "report/console_log.h"
 #include "report/logger.h"
-#include "kernel/print.h"
 #include "startup/background_loop.h"
 
 namespace zmx {

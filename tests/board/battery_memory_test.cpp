@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "arch/cpu.h"
 #include "board/rtc.h"
 #include "board/sram.h"
-#include "arch/cpu.h"
 #include "kernel/timeout.h"
 #include "sim/board/peripherals.h"
 #include "tests/support/board.h"
@@ -146,7 +146,8 @@ TEST(ClockChip, ABlankOrScrambledChipStillGivesATime) {
     Board board;
     std::ranges::fill(board.top().memories().rtc.bytes(), fill);
     board.Run(rtc_init);
-    EXPECT_TRUE(board.console().Contains(fill == 0 ? "time set to 943920000.000000 (2000/ 0/ 0" : "time set to"));
+    EXPECT_TRUE(
+        board.console().Contains(fill == 0 ? "time set to 943920000.000000 (2000/ 0/ 0" : "time set to"));
   }
 }
 

@@ -84,12 +84,13 @@ TEST_F(Alarms, SavedEnablesSurviveARestart) {
     alarm_activate(ALARM_FAN_MISSING);
     alarm_show();
   });
-  EXPECT_TRUE(board.console().Contains("Alarm Status:\n"
-                                       "1: Frame Over Temp      = In-active [Enabled]\n"
-                                       "2: Card Over Temp       = In-active [Disabled]\n"
-                                       "3: Fan missing          = Active [Disabled]\n"
-                                       "4: Redundant XPT used   = In-active [Enabled]\n"
-                                       "5: Hardware failure     = In-active [Disabled]\n\n"));
+  EXPECT_TRUE(
+      board.console().Contains("Alarm Status:\n"
+                               "1: Frame Over Temp      = In-active [Enabled]\n"
+                               "2: Card Over Temp       = In-active [Disabled]\n"
+                               "3: Fan missing          = Active [Disabled]\n"
+                               "4: Redundant XPT used   = In-active [Enabled]\n"
+                               "5: Hardware failure     = In-active [Disabled]\n\n"));
 }
 
 }  // namespace

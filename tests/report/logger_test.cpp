@@ -96,7 +96,8 @@ TEST_F(Logger, StampsGoOnlyAtTheStartOfAConsoleLine) {
     Log().Stop();
     Log().Printf("stopped\n");
   });
-  EXPECT_TRUE(std::regex_match(printed, std::regex("(<[^>]+> 2026-12-31 22:34:56 )abcdef 5\n\\1ghi\n"))) << printed;
+  EXPECT_TRUE(std::regex_match(printed, std::regex("(<[^>]+> 2026-12-31 22:34:56 )abcdef 5\n\\1ghi\n")))
+      << printed;
 }
 
 TEST_F(Logger, ALongLineIsCutAndSaidSo) {

@@ -65,8 +65,9 @@ class SerialPorts : public testing::Test {
 
 // Three times the ring, and so across the wrap of its indexes.
 TEST_F(SerialPorts, EveryLineCarriesBothWaysAtItsRate) {
-  const std::pair<u32, const char*> ports[] = {{1, "S1"}, {2, "S2"}, {3, "S3"}, {4, "S4"},   {5, "S5"},  {6, "T1"},
-                                               {7, "T2"}, {8, "T3"}, {9, "T4"}, {12, "FT1"}, {13, "FT2"}};
+  const std::pair<u32, const char*> ports[] = {{1, "S1"}, {2, "S2"},   {3, "S3"},  {4, "S4"},
+                                               {5, "S5"}, {6, "T1"},   {7, "T2"},  {8, "T3"},
+                                               {9, "T4"}, {12, "FT1"}, {13, "FT2"}};
   const std::string text = Pattern(3100);
   const sim::Time on_the_line = FAST_FORMAT.CharacterTime() * text.size();
 
