@@ -19,9 +19,6 @@ struct FLinkMessage {
 
 class FLinkBus final : public FLinkTransceiver::Line, Pinned {
  public:
-  // A card's answer begins so long after the request has ended.
-  static constexpr Time TURNAROUND = 100us;
-
   // The cards, or one of them. Packets with a wrong checksum never reach it.
   class Listener {
    public:
@@ -44,23 +41,25 @@ class FLinkBus final : public FLinkTransceiver::Line, Pinned {
   // Sees every good packet that a controller sends, as its last byte leaves.
   using Tap = std::function<void(ByteView packet)>;
 
-  explicit FLinkBus(Engine& engine);
+  explicit FLinkBus(Engine& engine) : engine_(engine) {}
 
   void Attach(Listener& listener) { listeners_.push_back(&listener); }
   void Attach(FLinkTransceiver& transceiver);
 
-  void Reply(const FLinkMessage& reply);
+  void Reply(FLinkMessage reply);
+
+  // Puts any bytes on the bus, as a card would.
+  void SendToControllers(Bytes bytes, Time delay = {});
 
   void SetTap(Tap tap) { tap_ = std::move(tap); }
   void SetFaults(Faults faults) { faults_ = faults; }
-  void Cut(bool cut) { cut_ = cut; }  // Nothing passes in either direction.
+  void Cut(bool cut) { cut_ = cut; }  // The cards hear nothing, and so say nothing.
 
   void Carry(ByteView bytes) override;
 
  private:
   void Deliver();
-  Bytes Damage(FLinkMessage reply);
-  void FinishReply(const Bytes& bytes);
+  bool Happens(double chance) { return chance > 0 && engine_.random().Chance(chance); }
 
   Engine& engine_;
   std::vector<Listener*> listeners_;

@@ -60,10 +60,7 @@ void chop_tick() {
 
 void output_test_tick() {
   const u32 period_ms = output_test_period_ms;
-  if (period_ms == 0) {
-    output_test.next_step.Stop();  // Left running, it would seem to lie ahead again after 25 days.
-    return;
-  }
+  if (period_ms == 0) return;
 
   const u32 now = tb_now_ms32();
   output_test.next_step.StartIfIdle(now, period_ms);
