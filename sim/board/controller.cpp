@@ -5,7 +5,9 @@
 #include "sim/board/console_uart.h"
 #include "sim/board/display.h"
 #include "sim/board/fast_ethernet.h"
+#include "sim/board/flink_transceiver.h"
 #include "sim/board/fpga.h"
+#include "sim/board/fpga_configuration.h"
 #include "sim/board/mpc8270.h"
 #include "sim/board/peripherals.h"
 #include "sim/board/watchdog.h"
@@ -29,6 +31,8 @@ struct Controller::Chips {
   Fpga fpga{cpu,
             {.master_mode = card.setup_.master_mode, .controller_address = static_cast<u8>(card.slot())}};
   Peripherals peripherals{cpu, fpga, card.memories_};
+  FpgaConfiguration fpga_configuration{cpu, fpga};
+  FLinkTransceiver flinks[2]{{card.engine_, fpga, 0}, {card.engine_, fpga, 1}};
   FastEthernet ethernet[3]{{cpu, 0}, {cpu, 1}, {cpu, 2}};
 
   explicit Chips(Controller& controller) : card(controller) {
@@ -90,6 +94,8 @@ Mpc8270& Controller::chip() { return chips_->cpu; }
 ConsoleUart& Controller::console() { return chips_->console; }
 Fpga& Controller::fpga() { return chips_->fpga; }
 Peripherals& Controller::peripherals() { return chips_->peripherals; }
+FpgaConfiguration& Controller::fpga_configuration() { return chips_->fpga_configuration; }
+FLinkTransceiver& Controller::flink(unsigned link) { return chips_->flinks[link]; }
 FastEthernet& Controller::ethernet(unsigned unit) { return chips_->ethernet[unit]; }
 
 }  // namespace sim

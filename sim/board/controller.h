@@ -13,7 +13,9 @@ namespace sim {
 
 class ConsoleUart;
 class FastEthernet;
+class FLinkTransceiver;
 class Fpga;
+class FpgaConfiguration;
 class Image;
 class Mpc8270;
 struct Peripherals;
@@ -51,6 +53,8 @@ class Controller : Pinned {
   Mpc8270& chip();
   ConsoleUart& console();
   Fpga& fpga();
+  FpgaConfiguration& fpga_configuration();
+  FLinkTransceiver& flink(unsigned link);
   Peripherals& peripherals();
   FastEthernet& ethernet(unsigned unit);
 

@@ -9,14 +9,12 @@ constexpr u32 WORDS_SIZE = 4 * 0x10000;
 constexpr unsigned INTERRUPT_SOURCE = 17;
 
 enum Offset : u32 {
-  READY = 0x0000,
   STRAPS = 0x1C08,
   CONTROLLER_ADDRESS = 0x1C0C,
   INTERRUPT_STATUS = 0x1F80,
   INTERRUPT_ENABLE = 0x1F84,
 };
 
-constexpr u32 READY_WORD = 0xEB90;
 constexpr u32 STRAP_ROUTER_ENABLED = 0x1;
 constexpr u32 STRAP_SLAVE_MODE = 0x4;
 
@@ -55,8 +53,6 @@ u32 Fpga::Read(u32 offset, unsigned bytes) {
   if (!configured_) return 0;
   if (bytes != 4) return chip_.nothing().Read(offset, bytes);
   switch (offset) {
-    case READY:
-      return READY_WORD;
     case STRAPS:
       return (straps_.router_enabled ? STRAP_ROUTER_ENABLED : 0) |
              (straps_.master_mode ? 0 : STRAP_SLAVE_MODE);

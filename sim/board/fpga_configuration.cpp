@@ -22,6 +22,7 @@ constexpr u32 MODE_OPERATION = 0x30000000;  // 0 runs its program.
 
 FpgaConfiguration::FpgaConfiguration(Mpc8270& chip, Fpga& fpga)
     : chip_(chip), fpga_(fpga), pins_(chip.port('C')) {
+  chip.AddLatches(BANK_BASE, 8);
   chip.AddLatches(MACHINE_A_MODE, 4);
   chip.AddLatches(MACHINE_DATA, 4);
   fpga.SetConfigurationPort(port_);

@@ -6,8 +6,10 @@
 #include "sim/engine/image.h"
 #include "sim/frame/card_cage.h"
 #include "sim/frame/fan_tray.h"
+#include "sim/frame/flink_bus.h"
 #include "sim/frame/lan.h"
 #include "sim/frame/serial_lines.h"
+#include "sim/frame/references.h"
 
 namespace sim {
 
@@ -18,14 +20,20 @@ struct Frame::Parts {
   CardCage cards{engine, frame.options_.frames};
   FanTray fans;
   SerialLines serial_lines{engine};
+  FLinkBus flinks[2]{FLinkBus(engine), FLinkBus(engine)};
+  References references{engine};
 
   explicit Parts(Frame& whole) : frame(whole) {
     for (const auto& controller : frame.controllers_) Wire(*controller);
+    for (FLinkBus& bus : flinks) bus.Attach(cards);
+    references.OnSwitchingPoint(std::bind_front(&CardCage::OnSwitchingPoint, &cards));
   }
 
   void Wire(Controller& controller) {
     fans.Attach(controller);
     serial_lines.Connect(controller);
+    references.Attach(controller.fpga());
+    for (unsigned link = 0; link < std::size(flinks); ++link) flinks[link].Attach(controller.flink(link));
     for (unsigned unit = 0; unit < NETWORK_COUNT; ++unit) lans[unit].Attach(controller.ethernet(unit));
   }
 };
@@ -55,6 +63,8 @@ std::optional<int> Frame::InputAt(int output) const { return parts_->cards.Input
 
 CardCage& Frame::cards() { return parts_->cards; }
 FanTray& Frame::fans() { return parts_->fans; }
+FLinkBus& Frame::flink(unsigned link) { return parts_->flinks[link]; }
+References& Frame::references() { return parts_->references; }
 
 Lan& Frame::lan(Network network) { return parts_->lans[network]; }
 SerialLine& Frame::serial(std::string_view name, Slot slot) { return parts_->serial_lines.line(name, slot); }

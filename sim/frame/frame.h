@@ -13,7 +13,9 @@ namespace sim {
 
 class CardCage;
 class FanTray;
+class FLinkBus;
 class Lan;
+class References;
 class SerialLine;
 
 struct FrameOptions {
@@ -57,6 +59,8 @@ class Frame : Pinned {
   Lan& lan(Network network);
   CardCage& cards();
   FanTray& fans();
+  FLinkBus& flink(unsigned link);  // The top controller talks on 0, the bottom one on 1.
+  References& references();
 
   // "S1"-"S5", "T1"-"T4", "FT1" or "FT2". The slot matters for S5, FT1 and FT2.
   SerialLine& serial(std::string_view name, Slot slot = Slot::TOP);

@@ -33,6 +33,8 @@ constexpr Register<u32> READY{0};
 constexpr u32 READY_WORD = 0xEB90;
 constexpr int READY_RETRIES = 1000;
 
+bool fpga_runs = false;
+
 bool expect_pin(u32 pin, bool high, const char* complaint) {
   if (port_c.IsHigh(pin) == high) return true;
   puts(complaint);
@@ -121,14 +123,15 @@ void fpga_start() {
   for (int attempt = 1; attempt <= LOAD_ATTEMPTS; ++attempt) {
     if (fpga_load(BIT_FILE) == FPGA_LOADED) {
       puts("FPGA load sucess");
-      master_mode = strapped_as_master();
+      fpga_runs = true;
       return;
     }
     printf("FPGA load failure no. %d\n", attempt);
   }
   puts("Fatal Error, continuing in Slave mode");
-  master_mode = false;
 }
+
+void decide_master_mode() { master_mode = fpga_runs && strapped_as_master(); }
 
 void fpga_load_test() { puts(fpga_load(BIT_FILE) == FPGA_LOADED ? "pass" : "fail"); }
 

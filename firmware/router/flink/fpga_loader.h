@@ -14,8 +14,9 @@ enum FpgaLoadResult : int {
 // Says on the console what went wrong.
 FpgaLoadResult fpga_load(const char* name);
 
-// The start-up step: three attempts, and then the decision on `master_mode`.
+// Two steps of start-up. The first makes three attempts; if all failed, the second chooses slave mode.
 void fpga_start();
+void decide_master_mode();
 
 // For bringing up a board, from a debugger.
 void fpga_load_test();
