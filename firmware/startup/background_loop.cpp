@@ -11,6 +11,7 @@
 #include "report/alarm.h"
 #include "report/logger.h"
 #include "router/fans/zmx_fan_controller.h"
+#include "router/take/exercisers.h"
 
 namespace zmx {
 namespace {
@@ -71,7 +72,8 @@ void background_loop() {
       led_set(LED_HEARTBEAT, heartbeat_lit);
     }
 
-    // output test, chop
+    output_test_tick();
+    chop_tick();
 
     display_update();
 

@@ -12,6 +12,11 @@
 #include "report/alarm.h"
 #include "report/console_log.h"
 #include "report/logger.h"
+#include "router/flink/fpga_loader.h"
+#include "router/take/entry_points.h"
+#include "router/take/frame_sync.h"
+#include "router/take/route_memory.h"
+#include "router/take/timing_planes.h"
 #include "startup/background_loop.h"
 
 namespace zmx {
@@ -41,23 +46,23 @@ constexpr Step STEPS[] = {
 
     // BACK
 
-    // FPGA
+    {"FPGA", nullptr, ALWAYS, fpga_start},
 
     {"BUZI", "Initialize the Buzzer", ALWAYS, [] {
        buzzer_init();
        alarm_load_enables();
-       // timing_planes_init
+       timing_planes_init();
      }},
 
     {"SRAM", "Initialize SRAM", ALWAYS, [] {
        sramInit();
-       // zmx_nv_check
+       zmx_nv_check();
      }},
 
     {"RTC", "Initialize RTC", ALWAYS, rtc_init},
     {nullptr, "Initialise console log", ALWAYS, console_log_init},
 
-    // master-mode decision
+    {nullptr, nullptr, ALWAYS, decide_master_mode},
 
     {"LEDI", "Initialize the LEDs", ALWAYS, led_init},
     {"SWCH", "Initialize the Ethernet switches and transceivers", ALWAYS, [] {
@@ -85,7 +90,7 @@ constexpr Step STEPS[] = {
 
     // SAGT
 
-    // FPGI
+    {"FPGI", "Initialize the FPGA Interrupts", NOT_IN_UPGRADE, frame_sync_init},
 
     // RED
 
@@ -98,7 +103,7 @@ constexpr Step STEPS[] = {
     {nullptr, nullptr, ALWAYS, [] {
        buzzer_beep(READY_BEEP_MS);
 
-       // show_product_name
+       show_product_name();
 
        mark_init_main_done();
      }},

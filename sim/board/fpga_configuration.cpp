@@ -56,7 +56,8 @@ void FpgaConfiguration::OnPins(u32 levels, u32 /*changed*/) {
 }
 
 bool FpgaConfiguration::PortIsClocked() const {
-  return chip_.Latch(BANK_BASE, 4) == BANK_ON_MACHINE_A && (chip_.Latch(MACHINE_A_MODE, 4) & MODE_OPERATION) == 0;
+  return chip_.Latch(BANK_BASE, 4) == BANK_ON_MACHINE_A &&
+         (chip_.Latch(MACHINE_A_MODE, 4) & MODE_OPERATION) == 0;
 }
 
 void FpgaConfiguration::TakeByte(u8 byte) {

@@ -8,8 +8,8 @@
 #include "sim/frame/fan_tray.h"
 #include "sim/frame/flink_bus.h"
 #include "sim/frame/lan.h"
-#include "sim/frame/serial_lines.h"
 #include "sim/frame/references.h"
+#include "sim/frame/serial_lines.h"
 
 namespace sim {
 

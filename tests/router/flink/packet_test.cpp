@@ -70,7 +70,8 @@ TEST(FLinkPacket, ParsesReplies) {
   EXPECT_EQ(ParseQueryReplyPacket(packet(0x05, {1, 0x60}))->state, FLINK_QUERY_REPLY_RESET);
 
   const FLinkRegReply reg = ParseReadRegReplyPacket(packet(0x41, {1, 2, 3, 0x27, 4, 5})).value();
-  EXPECT_THAT((Words{reg.frame, reg.address, reg.space, reg.reg, reg.value}), ElementsAre(1, 2, 3, 0x104, 0x385));
+  EXPECT_THAT((Words{reg.frame, reg.address, reg.space, reg.reg, reg.value}),
+              ElementsAre(1, 2, 3, 0x104, 0x385));
 
   const Bytes block = packet(0x45, {1, 2, 3, 0x10, 1, 0x71, 0x7F, 2, 0x40, 3});
   Words values(3);
@@ -125,8 +126,8 @@ TEST(FLinkFramer, FindsTheGoodPacketsInANoisyStream) {
 
   FLinkFramer framer;
   std::vector<Bytes> found;
-  for (const Bytes& piece : {Bytes{0x12, 0x80}, damaged, longest, Bytes{0xFF, 9, 4}, shortest,
-                             Bytes{0xFF, 2, 0x90}, shortest}) {
+  for (const Bytes& piece :
+       {Bytes{0x12, 0x80}, damaged, longest, Bytes{0xFF, 9, 4}, shortest, Bytes{0xFF, 2, 0x90}, shortest}) {
     for (const u8 byte : piece) {
       if (const FLinkPacket whole = framer.Feed(byte); !whole.empty())
         found.emplace_back(whole.begin(), whole.end());
