@@ -2,7 +2,7 @@
 //
 // A call that fails returns -1 (or null) and stores the reason in `*err`; without `err` it prints it. A
 // descriptor that is not open gives NET_EINVAL. One thread may close or shut down a socket while another
-// waits in a call on it: that call then fails.
+// waits in a call on it: that call then ends.
 #pragma once
 
 #include <span>

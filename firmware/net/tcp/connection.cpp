@@ -1,0 +1,81 @@
+#include "net/tcp/connection.h"
+
+#include <algorithm>
+#include <new>
+
+#include "base/fixed_pool.h"
+#include "net/interfaces.h"
+#include "net/socket.h"
+#include "net/tcp/congestion.h"
+#include "net/tcp/output.h"
+
+namespace zmx {
+namespace {
+
+constexpr u16 MSS_ON_SUBNET = 1460;
+constexpr u16 MSS_DEFAULT = 512;
+constexpr u16 MSS_SMALLEST = 32;
+
+constexpr int INHERITED_LINGER_S = 120;
+
+FixedPool<tcpcb, MAX_PCBS> pool;
+Sequence tcp_iss{1};
+
+}  // namespace
+
+NetError tcp_attach(Socket& so) {
+  if (so.so_pcb != nullptr) return NET_EISCONN;
+  if (const NetError error = in_pcballoc(so)) return error;
+  tcpcb* tp = new (pool.Allocate()) tcpcb;  // There are as many as there are PCBs.
+  tp->pcb = so.so_pcb;
+  tp->pcb->tp = tp;
+  tp->t_maxseg = MSS_DEFAULT;
+  tcp_congestion_init(*tp);
+  if (so.Has(NET_SO_LINGER) && so.so_linger == 0) so.so_linger = INHERITED_LINGER_S;
+  return NET_OK;
+}
+
+Sequence tcp_next_iss() { return std::exchange(tcp_iss, tcp_iss + TCP_ISS_STEP); }
+
+void tcp_begin_handshake(tcpcb& tp, TcpState state, Sequence iss) {
+  tp.t_state = state;
+  tp.t_timer[TCPT_KEEP] = TCP_HANDSHAKE_TICKS;
+  tp.iss = tp.snd_una = tp.snd_nxt = tp.snd_max = iss;
+}
+
+u16 tcp_path_mss(const tcpcb& tp) {
+  return Ifmgr::Instance().Find_on_subnet(tp.pcb->foreign.address) != nullptr ? MSS_ON_SUBNET : MSS_DEFAULT;
+}
+
+void tcp_accept_mss(tcpcb& tp, u16 offered) { tp.t_maxseg = std::clamp(offered, MSS_SMALLEST, tcp_path_mss(tp)); }
+
+void tcp_enter_fin_wait_2(tcpcb& tp) {
+  tp.t_state = TcpState::FIN_WAIT_2;
+  if (!tp.so().Is(SS_CANTRCVMORE)) return;
+  tp.t_timer[TCPT_2MSL] = TCP_MAX_IDLE_TICKS;
+  soisdisconnected(tp.so());
+}
+
+void tcp_enter_time_wait(tcpcb& tp) {
+  tp.t_state = TcpState::TIME_WAIT;
+  tp.t_timer = {};
+  tp.t_timer[TCPT_2MSL] = TCP_TIME_WAIT_TICKS;
+  soisdisconnected(tp.so());
+}
+
+void tcp_close(tcpcb& tp) {
+  inpcb& pcb = *tp.pcb;
+  tp.early.Clear();
+  pool.Free(&tp);
+  pcb.tp = nullptr;
+  soisdisconnected(*pcb.so);
+  in_pcbdetach(pcb);
+}
+
+void tcp_drop(tcpcb& tp, NetError reason) {
+  if (tp.t_state >= TcpState::SYN_RECEIVED) tcp_send_control(tp, FLAG_RST | FLAG_ACK, tp.snd_max);
+  tp.so().so_error = reason == NET_ETIMEDOUT && tp.t_softerror != NET_OK ? tp.t_softerror : reason;
+  tcp_close(tp);
+}
+
+}  // namespace zmx

@@ -1,0 +1,124 @@
+// The socket calls that move data. Each attempt holds its direction's mutex and the stack lock; the waits
+// between attempts hold neither.
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "net/socket.h"
+#include "net/tcp/descriptors.h"
+#include "net/tcp/user_requests.h"
+
+namespace zmx {
+namespace {
+
+// A sender waits for this much room, so that it is not woken for a few bytes at a time.
+constexpr u32 SEND_LOW_WATER = 2048;
+
+// Repeats `std::optional<Outcome> attempt()` until it has an outcome.
+template <typename Attempt>
+Outcome persevere(sockbuf& direction, Attempt attempt) {
+  for (;;) {
+    semaphore* change = nullptr;
+    {
+      const MutexLock alone(direction.mutex);
+      const StackLock hold;
+      if (const std::optional<Outcome> outcome = attempt()) return *outcome;
+      change = direction.waiters.Register();
+    }
+    procure(change, "p:sbwait");
+  }
+}
+
+NetError why_not_send(const Socket& so) {
+  if (so.Is(SS_CANTSENDMORE)) return NET_EPIPE;
+  if (so.so_error != NET_OK) return so.so_error;  // It stays, for `recv`.
+  return so.Is(SS_ISCONNECTED) ? NET_OK : NET_ENOTCONN;
+}
+
+// Takes what fits off the front of the data.
+NetError send_some(Socket& so, std::span<const u8>& data) {
+  const u32 count = std::min(static_cast<u32>(data.size()), so.so_snd.room());
+  {
+    const StackUnlock copying;
+    so.so_snd.Stage(data.first(count));
+  }
+  // The connection may have ended during the copy, and nothing may follow its FIN.
+  if (const NetError error = why_not_send(so)) return error;
+  so.so_snd.Commit(count);
+  data = data.subspan(count);
+  return tcp_usrreq(so, TcpRequest::SEND);
+}
+
+Outcome sosend(Socket& so, std::span<const u8> data) {
+  if (data.size() > std::numeric_limits<int>::max()) return NET_EINVAL;
+  const int length = static_cast<int>(data.size());
+  return persevere(so.so_snd, [&]() -> std::optional<Outcome> {
+    if (const NetError error = why_not_send(so)) return error;
+    while (!data.empty()) {
+      if (so.so_snd.room() < SEND_LOW_WATER) return std::nullopt;
+      if (const NetError error = send_some(so, data)) return error;
+    }
+    return length;
+  });
+}
+
+int receive_buffered(Socket& so, std::span<u8> buffer) {
+  const auto count = static_cast<u32>(std::min<size_t>(buffer.size(), so.so_rcv.size()));
+  {
+    const StackUnlock copying;
+    so.so_rcv.CopyOut(0, buffer.first(count));
+  }
+  so.so_rcv.Discard(count);
+  if (so.so_pcb != nullptr) tcp_usrreq(so, TcpRequest::RECEIVED);
+  return static_cast<int>(count);
+}
+
+bool more_may_come(const Socket& so) {
+  return so.so_error == NET_OK && !so.Is(SS_CANTRCVMORE) && so.Is(SS_ISCONNECTED | SS_ISCONNECTING);
+}
+
+Outcome soreceive(Socket& so, std::span<u8> buffer) {
+  if (buffer.empty()) return 0;
+  return persevere(so.so_rcv, [&]() -> std::optional<Outcome> {
+    if (!so.so_rcv.empty()) return receive_buffered(so, buffer);
+    if (more_may_come(so)) return std::nullopt;
+    if (const NetError error = so.TakeError()) return error;
+    return so.Is(SS_CANTRCVMORE) ? Outcome(0) : Outcome(NET_ENOTCONN);
+  });
+}
+
+}  // namespace
+
+int send(int fd, std::span<const u8> data, NetError* err) {
+  return socket_call("send", fd, err, [&](Socket& so) { return sosend(so, data); });
+}
+
+int recv(int fd, std::span<u8> buffer, NetError* err) {
+  return socket_call("recv", fd, err, [&](Socket& so) { return soreceive(so, buffer); });
+}
+
+semaphore* recv_begin(int fd) {
+  const SocketInUse so(fd);
+  if (!so) return nullptr;
+  const MutexLock alone(so->so_rcv.mutex);
+  const StackLock hold;
+  const bool has_data = !so->so_rcv.empty();
+  if (!has_data && !more_may_come(*so)) return nullptr;
+  semaphore* event = so->so_rcv.waiters.Register();
+  if (has_data) so->so_rcv.waiters.WakeAll();
+  return event;
+}
+
+// The wake-up has already ended the registration. This only lets the waker finish.
+void recv_complete(int /*fd*/) {
+  net_lock_check_free();
+  const StackLock hold;
+}
+
+void recv_cancel(int fd) {
+  const SocketInUse so(fd);
+  const StackLock hold;
+  if (so) so->so_rcv.waiters.Cancel();
+}
+
+}  // namespace zmx

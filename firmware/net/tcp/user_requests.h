@@ -1,0 +1,39 @@
+// What the socket layer asks of TCP, with the stack lock held.
+#pragma once
+
+#include <optional>
+
+#include "net/address.h"
+#include "net/errors.h"
+
+namespace zmx {
+
+struct Socket;
+
+enum class TcpRequest {
+  ATTACH,
+  BIND,
+  LISTEN,
+  DETACH,
+  ABORT,
+  CONNECT,
+  DISCONNECT,
+  SHUTDOWN,
+  SEND,      // There is more in the send ring.
+  RECEIVED,  // There is more room in the receive ring.
+  LOCAL_ADDRESS,
+  PEER_ADDRESS,
+};
+
+void tcp_init();
+
+// BIND and CONNECT read the address, and the last two write it. TCP may let go of the socket in any request.
+NetError tcp_usrreq(Socket& so, TcpRequest request, sockaddr* address = nullptr);
+
+// Sets an option of TCP's level. `on` is empty when the caller's value was too short.
+NetError tcp_ctloutput(Socket& so, int option, std::optional<bool> on);
+
+// Frees a socket record, if a closed connection is only sitting out TIME_WAIT in one.
+void tcp_end_oldest_time_wait();
+
+}  // namespace zmx
