@@ -81,7 +81,8 @@ arpentry* entry_to_reuse() {
   arpentry* oldest = nullptr;
   for (arpentry& entry : arptable) {
     if (entry.state == FREE) return &entry;
-    if (entry.state == RESOLVED && (oldest == nullptr || entry.ticks_left < oldest->ticks_left)) oldest = &entry;
+    if (entry.state == RESOLVED && (oldest == nullptr || entry.ticks_left < oldest->ticks_left))
+      oldest = &entry;
   }
   return oldest;
 }

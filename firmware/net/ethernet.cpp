@@ -128,8 +128,8 @@ NetError ether_output(Packet m, const sockaddr& next_hop) {
     puts(" ether_output: wrong sa family");
     return NET_EAFNOSUPPORT;
   }
-  const std::optional<MacAddress> to =
-      is_multicast(next_hop.address) ? ether_multicast_mac(next_hop.address) : arpresolve(m, next_hop.address);
+  const std::optional<MacAddress> to = is_multicast(next_hop.address) ? ether_multicast_mac(next_hop.address)
+                                                                      : arpresolve(m, next_hop.address);
   if (to) transmit_ip(unit, std::move(m), *to);
   return NET_OK;
 }
@@ -141,7 +141,11 @@ void ether_loopback(Packet m) {
 }
 
 MacAddress ether_multicast_mac(in_addr group) {
-  return {0x01, 0x00, 0x5E, static_cast<u8>(group >> 16 & 0x7F), static_cast<u8>(group >> 8),
+  return {0x01,
+          0x00,
+          0x5E,
+          static_cast<u8>(group >> 16 & 0x7F),
+          static_cast<u8>(group >> 8),
           static_cast<u8>(group)};
 }
 

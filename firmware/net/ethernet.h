@@ -1,5 +1,6 @@
 // The Ethernet layer: a unit's addresses and its two queues, and the framing of IP packets. The queues have
-// their own mutex, for the driver's interrupt thread never takes the stack lock; the rest runs under that lock.
+// their own mutex, for the driver's interrupt thread never takes the stack lock; the rest runs under that
+// lock.
 #pragma once
 
 #include "kernel/mutex.h"

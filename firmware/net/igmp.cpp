@@ -83,8 +83,10 @@ void igmp_input(Packet m, size_t header_length) {
 
   for (Membership& membership : unit_of(*m).memberships) {
     if (type == QUERY && (group == ADDRESS_ANY || group == membership.group)) {
-      report_within(membership, response_time != 0 ? response_time * RESPONSE_TIME_UNIT_MS : USUAL_RESPONSE_TIME_MS);
-    } else if ((type == REPORT_V1 || type == REPORT_V2) && group == membership.group && membership.report_pending) {
+      report_within(membership,
+                    response_time != 0 ? response_time * RESPONSE_TIME_UNIT_MS : USUAL_RESPONSE_TIME_MS);
+    } else if ((type == REPORT_V1 || type == REPORT_V2) && group == membership.group &&
+               membership.report_pending) {
       membership.report_pending = false;
       membership.last_reporter = false;
     }
@@ -95,7 +97,8 @@ void igmp_timer() {
   const StackLock hold;
   Ifmgr::Instance().ForEachUnit([](ether_softc& unit) {
     for (Membership& membership : unit.memberships)
-      if (membership.report_pending && is_past(membership.report_due_ms, tb_now_ms32())) send_report(membership);
+      if (membership.report_pending && is_past(membership.report_due_ms, tb_now_ms32()))
+        send_report(membership);
   });
 }
 

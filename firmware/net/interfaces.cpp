@@ -91,7 +91,8 @@ bool Ifmgr::Is_class_broadcast(in_addr address) {
 }
 
 bool Ifmgr::Is_subnet_broadcast(in_addr address) {
-  return nullptr != FindFirst([=](const ether_softc& unit) { return ether_is_subnet_broadcast(unit, address); });
+  return nullptr !=
+         FindFirst([=](const ether_softc& unit) { return ether_is_subnet_broadcast(unit, address); });
 }
 
 bool Ifmgr::Is_broadcast(in_addr address) {

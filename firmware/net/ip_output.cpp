@@ -20,7 +20,8 @@ u16 ip_next_id() { return next_identification++; }
 
 std::optional<Hop> next_hop(in_addr destination) {
   if (ifnet* interface = Ifmgr::Instance().Find_on_subnet(destination)) return Hop{interface, destination};
-  if (const rtentry* route = Routemgr::Instance().Lookup(destination)) return Hop{route->rt_ifp, route->gateway};
+  if (const rtentry* route = Routemgr::Instance().Lookup(destination))
+    return Hop{route->rt_ifp, route->gateway};
   return std::nullopt;
 }
 

@@ -71,8 +71,8 @@ void commit_network(int n) {
   const NetworkSettings& network = settings_of(n);
   if (!network.enabled) return erase_port_settings(n);
   // The name is always stored as zeros.
-  commit_port_settings({{}, network.address, network.netmask, settings.gateway, settings.broadcast, settings.flags},
-                       n);
+  commit_port_settings(
+      {{}, network.address, network.netmask, settings.gateway, settings.broadcast, settings.flags}, n);
 }
 
 }  // namespace
@@ -83,8 +83,8 @@ void netcfg_load(bool force) {
   settings.loaded = true;
   load_groups();
   const auto& [b, inter_fc, a] = settings.networks;
-  printf("retrieved ip addrs/masks/enabled (%x,%x,%d) (%x,%x,%d) (%x,%x,%d)\n", b.address, b.netmask, b.enabled,
-         inter_fc.address, inter_fc.netmask, inter_fc.enabled, a.address, a.netmask, a.enabled);
+  printf("retrieved ip addrs/masks/enabled (%x,%x,%d) (%x,%x,%d) (%x,%x,%d)\n", b.address, b.netmask,
+         b.enabled, inter_fc.address, inter_fc.netmask, inter_fc.enabled, a.address, a.netmask, a.enabled);
 }
 
 void netcfg_commit() {

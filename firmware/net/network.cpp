@@ -62,7 +62,8 @@ void on_fast_tick() {
 
 const ether_softc* find_unit(int unit) {
   const Ifmgr& interfaces = Ifmgr::Instance();
-  return unit == DEFAULT_UNIT ? interfaces.Default_if_softc() : interfaces.Get_if_softc(static_cast<u32>(unit));
+  return unit == DEFAULT_UNIT ? interfaces.Default_if_softc()
+                              : interfaces.Get_if_softc(static_cast<u32>(unit));
 }
 
 }  // namespace

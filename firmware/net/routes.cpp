@@ -54,7 +54,8 @@ Routemgr::Result Routemgr::Add(const nvcfg_route_t& route) {
     puts(" Route add: can not find matching interface");
     return Result::INVALID;
   }
-  const in_addr netmask = has_destination && route.netmask == 0 ? class_mask_of(route.destination) : route.netmask;
+  const in_addr netmask =
+      has_destination && route.netmask == 0 ? class_mask_of(route.destination) : route.netmask;
   *slot = {route.destination, netmask, route.gateway, interface};
   return Result::DONE;
 }

@@ -139,7 +139,8 @@ int udp_sendto(udp_endpoint* endpoint, std::span<const u8> data, const sockaddr&
   constexpr u16 NO_CHECKSUM = 0;
   BigEndianWriter out(m->bytes().subspan(IP_HEADER_SIZE));
   out.U16(endpoint->local.port).U16(to.port).U16(udp_length).U16(NO_CHECKSUM).Bytes(data);
-  const IpHeader header{.protocol = IP_PROTOCOL_UDP, .source = endpoint->local.address, .destination = to.address};
+  const IpHeader header{
+      .protocol = IP_PROTOCOL_UDP, .source = endpoint->local.address, .destination = to.address};
   return ip_output(std::move(m), header) == NET_OK ? static_cast<int>(data.size()) : -1;
 }
 

@@ -10,8 +10,8 @@ namespace zmx {
 // In place of an interrupt source: the unit's own.
 inline constexpr int MFE_USUAL_SOURCE = -1;
 
-// Starts a unit, with the address that the boot environment has for it. Null, after a line on the console, when
-// there is no such address or too few buffers. Without a bus the link is never reported up.
+// Starts a unit, with the address that the boot environment has for it. Null, after a line on the console,
+// when there is no such address or too few buffers. Without a bus the link is never reported up.
 ether_softc* mfe_init_clock(u32 unit, int source, int level, MIIMBus* bus, u32 phy_address);
 
 }  // namespace zmx

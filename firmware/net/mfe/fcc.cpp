@@ -105,7 +105,9 @@ void clear(RegisterBlock block, u32 size) {
 
 }  // namespace
 
-RegisterBlock Fcc::registers() const { return internal_registers.At(REGISTERS_BASE + REGISTERS_SIZE * unit_); }
+RegisterBlock Fcc::registers() const {
+  return internal_registers.At(REGISTERS_BASE + REGISTERS_SIZE * unit_);
+}
 RegisterBlock Fcc::parameters() const { return dual_port_ram.At(PARAMETERS_BASE + PARAMETERS_SIZE * unit_); }
 
 void Fcc::Configure(const MacAddress& mac, u32 receive_ring, u32 transmit_ring) const {
@@ -159,8 +161,8 @@ void Fcc::ConfigureParameters(const MacAddress& mac) const {
 }
 
 void Fcc::Enable() const {
-  cpm_command(cpm_command_word(FIRST_COMMAND_PAGE + unit_, FIRST_COMMAND_SUB_BLOCK + unit_, CPM_INIT_RX_AND_TX,
-                               COMMAND_PROTOCOL_ETHERNET));
+  cpm_command(cpm_command_word(FIRST_COMMAND_PAGE + unit_, FIRST_COMMAND_SUB_BLOCK + unit_,
+                               CPM_INIT_RX_AND_TX, COMMAND_PROTOCOL_ETHERNET));
   registers().SetBits(GFMR, GFMR_ENR | GFMR_ENT);
 }
 

@@ -1,5 +1,5 @@
-// One of the communications processor's three fast channels, in Ethernet mode: its pins, clocks, registers and
-// parameter RAM. It keeps no state; the driver serialises the calls for a unit.
+// One of the communications processor's three fast channels, in Ethernet mode: its pins, clocks, registers
+// and parameter RAM. It keeps no state; the driver serialises the calls for a unit.
 #pragma once
 
 #include "arch/mpc8270.h"

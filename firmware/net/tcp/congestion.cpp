@@ -19,12 +19,15 @@ constexpr int LONGEST_PERSIST = 120;
 // After more, the estimate is taken to be wrong.
 constexpr int TRUSTED_BACKOFFS = 3;
 
-constexpr std::array<int, TCP_MAX_BACKOFFS + 1> BACKOFF_FACTORS = {1, 2, 4, 8, 16, 32, 64, 64, 64, 64, 64, 64, 64};
+constexpr std::array<int, TCP_MAX_BACKOFFS + 1> BACKOFF_FACTORS = {1,  2,  4,  8,  16, 32, 64,
+                                                                   64, 64, 64, 64, 64, 64};
 
 int backoff_factor(const tcpcb& tp) { return BACKOFF_FACTORS[static_cast<size_t>(tp.backoffs)]; }
 
 // The smoothed round trip and four deviations.
-int estimated_timeout(const tcpcb& tp) { return std::max((tp.t_srtt / 8 + tp.t_rttvar) / 4, SHORTEST_TIMEOUT); }
+int estimated_timeout(const tcpcb& tp) {
+  return std::max((tp.t_srtt / 8 + tp.t_rttvar) / 4, SHORTEST_TIMEOUT);
+}
 
 // Goes back to the oldest byte that is outstanding, one segment at first.
 void restart_after_loss(tcpcb& tp) {

@@ -47,7 +47,9 @@ u16 tcp_path_mss(const tcpcb& tp) {
   return Ifmgr::Instance().Find_on_subnet(tp.pcb->foreign.address) != nullptr ? MSS_ON_SUBNET : MSS_DEFAULT;
 }
 
-void tcp_accept_mss(tcpcb& tp, u16 offered) { tp.t_maxseg = std::clamp(offered, MSS_SMALLEST, tcp_path_mss(tp)); }
+void tcp_accept_mss(tcpcb& tp, u16 offered) {
+  tp.t_maxseg = std::clamp(offered, MSS_SMALLEST, tcp_path_mss(tp));
+}
 
 void tcp_enter_fin_wait_2(tcpcb& tp) {
   tp.t_state = TcpState::FIN_WAIT_2;

@@ -12,7 +12,8 @@ namespace {
 std::optional<TcpHeader> take_header(mbuf& m) {
   ip_stripoptions(m);
   const IpHeader ip = IpHeader::Read(m.bytes());
-  const std::optional<ParsedSegment> parsed = tcp_parse(ip.source, ip.destination, m.bytes().subspan(IP_HEADER_SIZE));
+  const std::optional<ParsedSegment> parsed =
+      tcp_parse(ip.source, ip.destination, m.bytes().subspan(IP_HEADER_SIZE));
   if (!parsed) return std::nullopt;
   m_adj(m, static_cast<int>(IP_HEADER_SIZE + parsed->text_offset));
   return parsed->header;

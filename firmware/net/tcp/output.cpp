@@ -39,8 +39,9 @@ u8 flags_of_state(TcpState state) {
 
 NetError transmit(const TcpHeader& header, Packet m) {
   header.Write(m->bytes().subspan(IP_HEADER_SIZE));
-  return ip_output(std::move(m),
-                   {.protocol = IP_PROTOCOL_TCP, .source = header.from.address, .destination = header.to.address});
+  return ip_output(
+      std::move(m),
+      {.protocol = IP_PROTOCOL_TCP, .source = header.from.address, .destination = header.to.address});
 }
 
 Packet buffer_for(const tcpcb& tp, const TcpHeader& header, u32 text_length) {

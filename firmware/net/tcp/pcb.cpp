@@ -24,7 +24,8 @@ std::optional<int> wildcards_needed(const inpcb& pcb, const sockaddr& foreign, c
   const bool asks_foreign = foreign.address != ADDRESS_ANY;
   if (pcb.local.port != local.port) return std::nullopt;
   if (has_local && asks_local && pcb.local.address != local.address) return std::nullopt;
-  if (has_foreign && asks_foreign && (pcb.foreign.address != foreign.address || pcb.foreign.port != foreign.port))
+  if (has_foreign && asks_foreign &&
+      (pcb.foreign.address != foreign.address || pcb.foreign.port != foreign.port))
     return std::nullopt;
   return (has_local != asks_local) + (has_foreign != asks_foreign);
 }
@@ -43,8 +44,9 @@ bool may_share(const Socket& asking, const Socket& holder, in_addr address) {
 // There are far more ports than blocks, so it ends.
 u16 take_ephemeral_port(in_addr address, const Socket& asking) {
   do {
-    last_ephemeral_port = last_ephemeral_port < LAST_EPHEMERAL_PORT ? static_cast<u16>(last_ephemeral_port + 1)
-                                                                    : FIRST_EPHEMERAL_PORT;
+    last_ephemeral_port = last_ephemeral_port < LAST_EPHEMERAL_PORT
+                              ? static_cast<u16>(last_ephemeral_port + 1)
+                              : FIRST_EPHEMERAL_PORT;
   } while (holder_of({address, last_ephemeral_port}, asking) != nullptr);
   return last_ephemeral_port;
 }
@@ -52,7 +54,8 @@ u16 take_ephemeral_port(in_addr address, const Socket& asking) {
 }  // namespace
 
 void in_pcbinit(u32 seed) {
-  last_ephemeral_port = static_cast<u16>(FIRST_EPHEMERAL_PORT + seed % (LAST_EPHEMERAL_PORT - FIRST_EPHEMERAL_PORT));
+  last_ephemeral_port =
+      static_cast<u16>(FIRST_EPHEMERAL_PORT + seed % (LAST_EPHEMERAL_PORT - FIRST_EPHEMERAL_PORT));
 }
 
 const TIntrusiveList<inpcb>& in_pcbs() { return pcbs; }

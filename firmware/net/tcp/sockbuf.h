@@ -1,6 +1,7 @@
-// One direction of a socket: a ring of bytes between a user's thread and TCP. The counts change only under the
-// stack lock. A user copies without it, so that a long copy holds nobody up: `Stage` and `CopyOut` each look at
-// only their own side's count, and `mutex`, which is taken before the stack lock, keeps other users out.
+// One direction of a socket: a ring of bytes between a user's thread and TCP. The counts change only under
+// the stack lock. A user copies without it, so that a long copy holds nobody up: `Stage` and `CopyOut` each
+// look at only their own side's count, and `mutex`, which is taken before the stack lock, keeps other users
+// out.
 #pragma once
 
 #include <array>

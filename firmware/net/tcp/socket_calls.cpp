@@ -107,12 +107,14 @@ int socket_close(int fd, NetError* err) {
 }
 
 int shutdown(int fd, NetError* err) {
-  return locked_socket_call("shutdown", fd, err, [](Socket& so) { return tcp_usrreq(so, TcpRequest::SHUTDOWN); });
+  return locked_socket_call("shutdown", fd, err,
+                            [](Socket& so) { return tcp_usrreq(so, TcpRequest::SHUTDOWN); });
 }
 
 int bind(int fd, const sockaddr& local, NetError* err) {
   sockaddr address = local;
-  return locked_socket_call("bind", fd, err, [&](Socket& so) { return tcp_usrreq(so, TcpRequest::BIND, &address); });
+  return locked_socket_call("bind", fd, err,
+                            [&](Socket& so) { return tcp_usrreq(so, TcpRequest::BIND, &address); });
 }
 
 int getsockname(int fd, sockaddr* local, NetError* err) {

@@ -52,7 +52,8 @@ bool end_waiting(tcpcb& tp) {
   return false;
 }
 
-constexpr std::array<bool (*)(tcpcb&), TCPT_COUNT> ON_EXPIRY = {retransmit, probe_window, keep_alive, end_waiting};
+constexpr std::array<bool (*)(tcpcb&), TCPT_COUNT> ON_EXPIRY = {retransmit, probe_window, keep_alive,
+                                                                end_waiting};
 
 void tick(tcpcb& tp) {
   for (size_t timer = 0; timer < TCPT_COUNT; ++timer)

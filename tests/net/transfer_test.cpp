@@ -1,0 +1,104 @@
+// Whole connections between the card and a simulated host, or itself.
+#include "net/mbuf.h"
+#include "tests/net/fixture.h"
+
+namespace zmx::test {
+namespace {
+
+constexpr u16 PORT = 7;
+
+void echo(int fd) {
+  std::array<u8, 5000> buffer{};
+  for (int count = 0; (count = recv(fd, buffer)) > 0;)
+    ASSERT_EQ(send(fd, std::span(buffer).first(count)), count);
+  socket_close(fd);
+}
+
+TEST(Transfer, EchoesUnchangedOnAGoodAndOnABadNetwork) {
+  for (const double chance : {0.0, 0.02, 0.1}) {
+    SCOPED_TRACE(chance);
+    NetBoard board;
+    const int listener = board.Listen(PORT);
+    board.lan(sim::BACKPLANE_B).SetFaults({chance, chance, chance});
+    board.Spawn([&] { echo(accept(listener, nullptr)); });
+
+    const std::string text = pattern(chance > 0.05 ? 100'000 : 1'000'000);
+    const auto connection = board.host().Connect({CARD, PORT});
+    connection->Send(text);
+    connection->Close();
+    ASSERT_TRUE(board.RunUntil([&] { return connection->ended(); }, 300s));
+    EXPECT_TRUE(connection->received() == text);
+    EXPECT_FALSE(connection->was_reset());
+    EXPECT_TRUE(board.RunUntil([&] { return sockets_in_use() == 1 && m_in_use() == BUFFERS_IN_RINGS; }, 60s));
+  }
+}
+
+TEST(Transfer, ShortConnectionsNeverRunOutOfRecords) {
+  NetBoard board;
+  const int listener = board.Listen(PORT);
+  constexpr int VISITS = 100;  // All within one TIME_WAIT.
+  board.Spawn([&] {
+    for (int i = 0; i < VISITS; ++i) {
+      const int fd = accept(listener, nullptr);
+      send(fd, bytes_of("hello"));
+      socket_close(fd);
+    }
+  });
+  for (int i = 0; i < VISITS; ++i) {
+    const auto connection = board.host().Connect({CARD, PORT});
+    ASSERT_TRUE(board.RunUntil([&] { return connection->peer_closed(); }, 50ms)) << i;
+    EXPECT_EQ(connection->received(), "hello");
+    connection->Close();
+  }
+  board.Settle();
+  EXPECT_EQ(sockets_in_use(), MAX_SOCKETS);
+  board.Run([] { EXPECT_EQ(socket_close(socket()), 0); }, 10ms);
+  board.RunFor(62s);
+  EXPECT_EQ(sockets_in_use(), 1);
+}
+
+TEST(Transfer, ConnectsToItself) {
+  for (const in_addr own : {ADDRESS_LOOPBACK, CARD}) {
+    NetBoard board;
+    const int listener = board.Listen(PORT);
+    const std::string text = pattern(100'000);
+    std::string received;
+    const auto done = board.Spawn([&] { received = NetBoard::ReadToEnd(accept(listener, nullptr)); });
+    board.Run([&] {
+      NetError error = NET_OK;
+      EXPECT_EQ(connect(socket(), {own, PORT + 1}, &error), -1);
+      EXPECT_EQ(error, NET_ECONNREFUSED);
+
+      const int fd = socket();
+      ASSERT_EQ(connect(fd, {own, PORT}), 0);
+      EXPECT_EQ(send(fd, bytes_of(text)), static_cast<int>(text.size()));
+      socket_close(fd);
+    });
+    ASSERT_TRUE(board.RunUntil([&] { return *done; }, 10s));
+    EXPECT_TRUE(received == text);
+    EXPECT_THAT(board.wire.TakeFrames(), testing::IsEmpty());
+  }
+}
+
+TEST(Transfer, WaitsForAStalledReaderAtEitherEnd) {
+  NetBoard board;
+  const int listener = board.Listen(PORT);
+  const std::string text = pattern(200'000);
+  const auto connection = board.host().Connect({CARD, PORT});
+  connection->StallReading(true);
+  connection->Send(text);
+  connection->Close();
+  board.Spawn([&] { echo(accept(listener, nullptr)); });
+  board.RunFor(30s);
+  EXPECT_GT(connection->unacknowledged(), 100'000u);
+
+  // The update that opens the window is lost, so only a probe can find it.
+  board.lan(sim::BACKPLANE_B).Cut(true);
+  connection->StallReading(false);
+  board.lan(sim::BACKPLANE_B).Cut(false);
+  ASSERT_TRUE(board.RunUntil([&] { return connection->ended(); }, 70s));
+  EXPECT_TRUE(connection->received() == text);
+}
+
+}  // namespace
+}  // namespace zmx::test
