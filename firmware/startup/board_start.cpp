@@ -23,6 +23,7 @@
 #include "kernel/time_base.h"
 #include "kernel/trace.h"
 #include "startup/init_main.h"
+#include "storage/ata/mpc8250_pci.h"
 
 namespace zmx {
 namespace {
@@ -167,7 +168,7 @@ void board_prepare(int argc, const char* const* argv) {
   read_board_identity();
   if (const char* mask = bootenv_find("TRACE")) trace_mask = strtoul(mask, nullptr, 0);
 
-  // mpc8250_pci_dump_inbound
+  mpc8250_pci_dump_inbound();
   watchdog_kick();
   board_inputs_init();
   watchdog_kick();

@@ -1,7 +1,9 @@
 #include "startup/init_main.h"
 
+#include "board/address_map.h"
 #include "board/card_state.h"
 #include "board/display.h"
+#include "board/machine_check.h"
 #include "board/panel/board_inputs.h"
 #include "board/panel/buzzer.h"
 #include "board/panel/leds.h"
@@ -18,6 +20,12 @@
 #include "router/take/route_memory.h"
 #include "router/take/timing_planes.h"
 #include "startup/background_loop.h"
+#include "storage/ata/media.h"
+#include "storage/ata/mpc8250_pci.h"
+#include "storage/ata/sii0680.h"
+#include "storage/files/mount_table.h"
+#include "storage/flash/bffs.h"
+#include "storage/settings/settings.h"
 
 namespace zmx {
 namespace {
@@ -38,11 +46,12 @@ using enum When;
 // Later steps rely on the services of earlier ones. One that fails says so itself, and start-up goes on.
 // clang-format off
 constexpr Step STEPS[] = {
-    // flash_init, bf_init
-
-    // CLRF
-
-    // NVRM
+    {nullptr, nullptr, ALWAYS, [] {
+       flash_init(flash_base, flash_window_size);
+       bf_init();
+     }},
+    {"CLRF", "clearing hi nv cfg area...", WITH_SERVICE_JUMPER, [] { nv_flash_erase_all(); }},
+    {"NVRM", "Initialize the NOVRAM", ALWAYS, settings_init},
 
     // BACK
 
@@ -80,11 +89,20 @@ constexpr Step STEPS[] = {
 
     {nullptr, nullptr, ALWAYS, [] { CLogger::Instance().Start(); }},
 
-    // PCI, ioxpt
-
-    // FSH, FSS
-
-    // MDIN, SII, MDAT
+    {"PCI", "Initialize onboard PCI", ALWAYS, [] {
+       machine_check_disable();
+       mpc8250_pci_init();
+       machine_check_enable();
+     }},
+    {nullptr, "Initialize ioxpt", ALWAYS, ioxpt_init},
+    {"FSH", "Init file system handler", ALWAYS, fs_init},
+    {"FSS", "Init file systems", ALWAYS, fs_mount_boot},
+    {"MDIN", "Init media", ALWAYS, iomedia_start},
+    {"SII", "Init SII0680", ALWAYS, sii0680_attach},
+    {"MDAT", "Attach media", ALWAYS, [] {
+       media_attach_slot(0);
+       media_attach_slot(1);
+     }},
 
     // FTPD, TELN
 
@@ -96,7 +114,10 @@ constexpr Step STEPS[] = {
 
     // MENU
 
-    // MtCF
+    {"MtCF", "Mounting compact flash disk...", NOT_IN_UPGRADE, [] {
+       media_wait_mounted();
+       puts("Done mounting compact flash.");
+     }},
 
     // CfMgr
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "sim/board/boot_flash.h"
 #include "sim/board/console_uart.h"
 #include "sim/board/display.h"
 #include "sim/board/fast_ethernet.h"
@@ -10,6 +11,7 @@
 #include "sim/board/fpga_configuration.h"
 #include "sim/board/mpc8270.h"
 #include "sim/board/peripherals.h"
+#include "sim/board/sii0680.h"
 #include "sim/board/watchdog.h"
 
 namespace sim {
@@ -33,6 +35,10 @@ struct Controller::Chips {
   Peripherals peripherals{cpu, fpga, card.memories_};
   FpgaConfiguration fpga_configuration{cpu, fpga};
   FLinkTransceiver flinks[2]{{card.engine_, fpga, 0}, {card.engine_, fpga, 1}};
+  BootFlash boot_flash{cpu, card.memories_.flash, [this] { card.PowerOff(); }};
+  PciBridge pci{cpu};
+  CompactFlash compact_flash{card.engine_, card.memories_.compact_flash, [this] { card.PowerOff(); }};
+  Sii0680 ata_controller{cpu, pci, compact_flash};
   FastEthernet ethernet[3]{{cpu, 0}, {cpu, 1}, {cpu, 2}};
 
   explicit Chips(Controller& controller) : card(controller) {
@@ -65,7 +71,9 @@ void Controller::PowerOff() {
 
 void Controller::ResetChips() {
   power_down_.Cancel();
-  chip().Reset(revision() <= LAST_EARLY_REVISION);
+  const bool early_board = revision() <= LAST_EARLY_REVISION;
+  chip().Reset(early_board);
+  chips_->boot_flash.Place(early_board);
   chips_->display.Blank();
   chips_->peripherals.Reset();
 }
@@ -96,6 +104,10 @@ Fpga& Controller::fpga() { return chips_->fpga; }
 Peripherals& Controller::peripherals() { return chips_->peripherals; }
 FpgaConfiguration& Controller::fpga_configuration() { return chips_->fpga_configuration; }
 FLinkTransceiver& Controller::flink(unsigned link) { return chips_->flinks[link]; }
+BootFlash& Controller::boot_flash() { return chips_->boot_flash; }
+PciBridge& Controller::pci() { return chips_->pci; }
+Sii0680& Controller::ata_controller() { return chips_->ata_controller; }
+CompactFlash& Controller::compact_flash() { return chips_->compact_flash; }
 FastEthernet& Controller::ethernet(unsigned unit) { return chips_->ethernet[unit]; }
 
 }  // namespace sim

@@ -11,6 +11,8 @@
 
 namespace sim {
 
+class BootFlash;
+class CompactFlash;
 class ConsoleUart;
 class FastEthernet;
 class FLinkTransceiver;
@@ -18,6 +20,8 @@ class Fpga;
 class FpgaConfiguration;
 class Image;
 class Mpc8270;
+class PciBridge;
+class Sii0680;
 struct Peripherals;
 
 enum class Slot { TOP, BOTTOM };
@@ -56,6 +60,10 @@ class Controller : Pinned {
   FpgaConfiguration& fpga_configuration();
   FLinkTransceiver& flink(unsigned link);
   Peripherals& peripherals();
+  BootFlash& boot_flash();
+  PciBridge& pci();
+  Sii0680& ata_controller();
+  CompactFlash& compact_flash();
   FastEthernet& ethernet(unsigned unit);
 
  private:

@@ -9,7 +9,9 @@ constexpr u32 INTERNAL_SIZE = 0x20000;
 constexpr u32 DUAL_PORT_RAM_SIZE = 0x10000;
 
 enum Offset : u32 {
-  TESCR1 = 0x10040,  // And three more bus-error registers.
+  PPC_ACR = 0x10028,  // And the two arbitration-level registers.
+  TESCR1 = 0x10040,   // And three more bus-error registers.
+  BR0 = 0x10100,      // Twelve chip selects of two registers.
   IMMR = 0x101A8,
   SCCR = 0x10C80,
   SCMR = 0x10C88,
@@ -42,6 +44,8 @@ Mpc8270::Mpc8270(Engine& engine)
   for (const u32 offset : {IMMR, SCCR, SCMR, CPCR}) internal_.Map(offset, 4, control_, 0);
   for (u32 i = 0; i < ports_.size(); ++i) internal_.Map(PORT_A + 0x20 * i, 0x14, ports_[i]);
   interrupts_.MapInto(internal_);
+  AddLatches(PPC_ACR, 12);
+  AddLatches(BR0, 12 * 8);
   AddLatches(BRGC1, 16);
   AddLatches(BRGC5, 16);
 }

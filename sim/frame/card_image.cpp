@@ -5,12 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
+
+#include "sim/engine/descriptor.h"
 
 namespace sim {
 namespace {
@@ -85,9 +85,7 @@ void write_files(const Files& files, const fs::path& folder) {
 }
 
 // The finished volume, as an open file that no longer has a name.
-using OpenFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-OpenFile make_volume(const Files& files) {
+Descriptor make_volume(const Files& files) {
   const ScratchFolder scratch;
   const fs::path image = scratch / "card.img";
   run_tool({"mkfs.fat", "--invariant", "-F", "16", "-C", image, std::to_string(COMPACT_FLASH_SIZE / 1024)},
@@ -111,9 +109,7 @@ OpenFile make_volume(const Files& files) {
     run_tool(words, scratch / "log");
   }
 
-  OpenFile volume(std::fopen(image.c_str(), "rbe"), std::fclose);
-  if (!volume) throw std::runtime_error("cannot open " + image.string());
-  return volume;
+  return Descriptor(checked(open(image.c_str(), O_RDONLY | O_CLOEXEC), image));
 }
 
 }  // namespace
@@ -121,12 +117,12 @@ OpenFile make_volume(const Files& files) {
 Store make_card_image(const Files& files) {
   // Both controllers of a frame get the same files, so the tools run once and each maps the result.
   static Files last_files;
-  static OpenFile last_volume(nullptr, std::fclose);
-  if (!last_volume || files != last_files) {
+  static Descriptor last_volume;
+  if (!last_volume.is_open() || files != last_files) {
     last_volume = make_volume(files);
     last_files = files;
   }
-  return Store::CopyOfFile("/proc/self/fd/" + std::to_string(fileno(last_volume.get())));
+  return Store::CopyOfFile("/proc/self/fd/" + std::to_string(last_volume.get()));
 }
 
 }  // namespace sim

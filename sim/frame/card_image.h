@@ -8,7 +8,7 @@
 
 namespace sim {
 
-// Contents by name. A name may have folders before it.
+// Files for the compact flash: contents by name. A name may have folders before it.
 using Files = std::map<std::string, std::string>;
 
 inline constexpr size_t COMPACT_FLASH_SIZE = 32 << 20;

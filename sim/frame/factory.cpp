@@ -3,9 +3,14 @@
 #include <stdexcept>
 
 #include "sim/frame/addresses.h"
+#include "sim/frame/flash_contents.h"
 
 namespace sim {
 namespace {
+
+constexpr u16 FIRST_NETWORK_SETTING = 6000;
+constexpr u16 PARTNER_ADDRESS_SETTING = 23;
+constexpr size_t TEXT_FIELD_SIZE = 16;
 
 std::vector<std::string> boot_environment(Slot slot) {
   const std::string card = slot == Slot::TOP ? "1" : "2";
@@ -16,6 +21,36 @@ std::vector<std::string> boot_environment(Slot slot) {
     environment.push_back("MAC" + number + "=02:5A:4D:58:0" + card + ":0" + number);  // Locally administered.
   }
   return environment;
+}
+
+Bytes network_setting(IpAddress address) {
+  constexpr IpAddress NO_GATEWAY = 0;
+  constexpr IpAddress LIMITED_BROADCAST = 0xFFFFFFFF;
+  constexpr u32 NO_FLAGS = 0;
+  Bytes record(TEXT_FIELD_SIZE);  // Its name, which is empty.
+  for (const u32 word : {address, NETMASK, NO_GATEWAY, LIMITED_BROADCAST, NO_FLAGS})
+    append_be(record, 4, word);
+  return record;
+}
+
+Bytes address_text_setting(IpAddress address) {
+  std::string text = std::to_string(address >> 24);
+  for (const unsigned shift : {16, 8, 0}) text.append(".").append(std::to_string(address >> shift & 0xFF));
+  text.resize(TEXT_FIELD_SIZE);
+  return {text.begin(), text.end()};
+}
+
+Store programmed_flash(Slot slot) {
+  Store flash(Memories::FLASH_SIZE, 0xFF);
+  write_image_file(flash, {{"fpga", run_length_code(fpga_bit_stream())}});
+  for (const Network network : {BACKPLANE_B, BETWEEN_CONTROLLERS, BACKPLANE_A}) {
+    write_setting(flash, static_cast<u16>(FIRST_NETWORK_SETTING + network),
+                  network_setting(controller_address(slot, network)));
+  }
+  const Slot partner = slot == Slot::TOP ? Slot::BOTTOM : Slot::TOP;
+  write_setting(flash, PARTNER_ADDRESS_SETTING,
+                address_text_setting(controller_address(partner, BETWEEN_CONTROLLERS)));
+  return flash;
 }
 
 }  // namespace
@@ -31,9 +66,9 @@ Files read_files(const std::filesystem::path& folder) {
   return files;
 }
 
-Memories factory_memories(Slot slot, const Files& /*files*/) {
-  return {.flash = Store(Memories::FLASH_SIZE, 0xFF),
-          .compact_flash = {},
+Memories factory_memories(Slot slot, const Files& files) {
+  return {.flash = programmed_flash(slot),
+          .compact_flash = make_card_image(files),
           .sram = Store(Memories::SRAM_SIZE),
           .rtc = Store(Memories::RTC_SIZE),
           .environment = boot_environment(slot)};

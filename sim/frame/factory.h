@@ -2,15 +2,11 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
-#include <string>
 
 #include "sim/board/controller.h"
+#include "sim/frame/card_image.h"
 
 namespace sim {
-
-// Files for the compact flash: contents by name.
-using Files = std::map<std::string, std::string>;
 
 // Throws std::runtime_error.
 Files read_files(const std::filesystem::path& folder);

@@ -54,8 +54,12 @@ TEST_F(Ata, AgreesTheFastestPioModeWithTheCard) {
   Run([] {});
   EXPECT_EQ(card.transfer_mode(), 0x0C);
   const sim::Sii0680& controller = board.top().ata_controller();
-  for (const auto& [offset, word] : {std::pair(0xE0u, 0x10C10000u), {0xE4, 0x10C110C1}, {0xF4, 0x11},
-                                     {0xA4, 0x328A328A}, {0xB4, 0}, {0x48, 0x00C00000}})
+  for (const auto& [offset, word] : {std::pair(0xE0u, 0x10C10000u),
+                                     {0xE4, 0x10C110C1},
+                                     {0xF4, 0x11},
+                                     {0xA4, 0x328A328A},
+                                     {0xB4, 0},
+                                     {0x48, 0x00C00000}})
     EXPECT_EQ(controller.Word(offset), word) << offset;
   ExpectPrinted({"serial number: CF000001\n", "model number: ZMX SIMULATED CARD\n",
                  "addressable sectors: 16909060\n", "minimum PIO cycle: 120 ns\n",
@@ -97,7 +101,8 @@ TEST_F(Ata, ABadSectorFailsOnlyTheTransfersThatTouchIt) {
       ExpectRoundTrip(600, 2);
     }
   });
-  ExpectPrinted({"ata1: HPIOO0: STATUS=51 ERROR=40 ADDR=40 00 01 f4 COUNT=04\nan ioxpt error occurred 0 16465\n"});
+  ExpectPrinted(
+      {"ata1: HPIOO0: STATUS=51 ERROR=40 ADDR=40 00 01 f4 COUNT=04\nan ioxpt error occurred 0 16465\n"});
 }
 
 TEST_F(Ata, ASmallCardThatRefusesItsModeStillWorks) {

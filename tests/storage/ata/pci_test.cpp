@@ -79,7 +79,8 @@ TEST_F(Pci, EntersADeviceOnlyIfAllItsFunctionsFit) {
 
 TEST_F(Pci, StopsWhenTheAddressSpaceIsExhausted) {
   Plug({3}, 1).AddBar(0, Fake::BAR_MEMORY, 0x80000000);
-  EXPECT_NE(board.RunToPanic(mpc8250_pci_init).find("unable to allocate space for pci devices"), std::string::npos);
+  EXPECT_NE(board.RunToPanic(mpc8250_pci_init).find("unable to allocate space for pci devices"),
+            std::string::npos);
 }
 
 // Every probe of the empty slot 7 behind it ends in a master abort.

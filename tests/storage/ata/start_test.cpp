@@ -15,8 +15,9 @@ namespace {
 TEST(StorageStart, MountsBothVolumesOfAFactoryFreshController) {
   Board board(Boot::FIRMWARE);
   ASSERT_TRUE(board.console().WaitFor("Done mounting compact flash.", 30s));
-  for (const char* text : {"mounted media boot in slot bf0 with BOOTFS\n", "65536 512 byte sectors (c/h/s = 512/4/32)\n",
-                           "mounted media cflash in slot ata1 with FAT\n"})
+  for (const char* text :
+       {"mounted media boot in slot bf0 with BOOTFS\n", "65536 512 byte sectors (c/h/s = 512/4/32)\n",
+        "mounted media cflash in slot ata1 with FAT\n"})
     EXPECT_TRUE(board.console().Contains(text)) << text;
 }
 
@@ -29,7 +30,8 @@ TEST(StorageStart, WaitsForEverWithoutACard) {
 }
 
 TEST(Factory, ProvidesTheNetworkSettingsAndTheFiles) {
-  const sim::Files files = {{"FrameConfig.kvml", "frame"}, {"empty", ""}, {"panels/deep/A long name.kvml", "panel"}};
+  const sim::Files files = {
+      {"FrameConfig.kvml", "frame"}, {"empty", ""}, {"panels/deep/A long name.kvml", "panel"}};
   Board board({.options = {.controllers = 1}, .files = files});
   board.Run([&] {
     StartSettings();
@@ -52,7 +54,8 @@ TEST(Factory, ProvidesTheNetworkSettingsAndTheFiles) {
 }
 
 TEST(Factory, RefusesFilesThatTheCardCannotHold) {
-  EXPECT_THROW(sim::make_card_image({{"huge", std::string(sim::COMPACT_FLASH_SIZE, 'x')}}), std::runtime_error);
+  EXPECT_THROW(sim::make_card_image({{"huge", std::string(sim::COMPACT_FLASH_SIZE, 'x')}}),
+               std::runtime_error);
   EXPECT_THROW(sim::make_card_image({{"name", "1"}, {"NAME", "2"}}), std::runtime_error);
 }
 

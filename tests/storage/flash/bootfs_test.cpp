@@ -60,7 +60,8 @@ TEST_F(BootFs, StartsWithOneDefaultFile) {
     EXPECT_EQ(fs_remove("[boot]/app"), -1);
   });
   EXPECT_STREQ(reinterpret_cast<const char*>(&flash[RECORD]), "app");
-  for (const auto& [offset, word] : {std::pair(64, BOOTFS_DATA_SIZE), {68, 2027}, {100, 15}, {116, 8}, {128, 0x20000000}})
+  for (const auto& [offset, word] :
+       {std::pair(64, BOOTFS_DATA_SIZE), {68, 2027}, {100, 15}, {116, 8}, {128, 0x20000000}})
     EXPECT_EQ(load_be32(&flash[RECORD + offset]), word) << offset;
 }
 

@@ -54,7 +54,9 @@ TEST(ImageFile, DamageOnTheWayToAnEntryHidesIt) {
       {"high half of the CRC word", [&](Image image) { image[108] = 1, seal(image.first(112)); }},
       {"too few entries", [&](Image image) { image[107] = 2, seal(image.first(112)); }},
       {"length beyond the flash",
-       [&](Image image) { store_be32(&image[THIRD_ENTRY + 52], -116u), seal(image.subspan(THIRD_ENTRY, 116)); }},
+       [&](Image image) {
+         store_be32(&image[THIRD_ENTRY + 52], -116u), seal(image.subspan(THIRD_ENTRY, 116));
+       }},
       {"another entry's body", [](Image image) { image[FIRST_ENTRY + 116] ^= 1; }, true},
   };
 

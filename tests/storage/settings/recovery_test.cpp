@@ -120,9 +120,9 @@ TEST_F(Recovery, ChoosesTheBlockThatHoldsTheSettings) {
     std::string loaded;
     int torn = -1;  // The block that an erase has begun to eat.
   } cases[] = {
-      {{0xF9, 0xFB}, "zero"},    {{0xF9, 0xFF}, "zero"},   {{0x01, 0xFD}, "zero"},   {{0xF8, 0xF9}, "one"},
-      {{0xFF, 0xF9}, "one"},     {{0xF8, 0xFB}, "one"},    {{0xFB, 0xF8}, "zero"},   {{0xF9, 0xF9}, "one", 0},
-      {{0xF9, 0xF9}, "zero", 1}, {{0xF8, 0xF8}, ABSENT},   {{0xFF, 0xFF}, ABSENT},   {{0xFB, 0xFF}, ABSENT},
+      {{0xF9, 0xFB}, "zero"},    {{0xF9, 0xFF}, "zero"}, {{0x01, 0xFD}, "zero"}, {{0xF8, 0xF9}, "one"},
+      {{0xFF, 0xF9}, "one"},     {{0xF8, 0xFB}, "one"},  {{0xFB, 0xF8}, "zero"}, {{0xF9, 0xF9}, "one", 0},
+      {{0xF9, 0xF9}, "zero", 1}, {{0xF8, 0xF8}, ABSENT}, {{0xFF, 0xFF}, ABSENT}, {{0xFB, 0xFF}, ABSENT},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int{test.states[0]} << " " << int{test.states[1]});

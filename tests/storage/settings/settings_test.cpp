@@ -1,4 +1,4 @@
-#include "kernel/time_base.h"
+#include "kernel/thread.h"
 #include "kernel/timeout.h"
 #include "tests/storage/settings/store_fixture.h"
 
@@ -12,7 +12,8 @@ TEST_F(Settings, TheFirstWriteActivatesABlockAndAppendsTheRecord) {
     EXPECT_EQ(Write(0x1234, "abc"), 0);
     sleep_ms(30);
   });
-  const sim::Bytes expected = {0xF9, 0x01, 0xFF, 0xFF, 0x1F, 0x6F, 0x12, 0x34, 0x00, 0x03, 'a', 'b', 'c', 0xFF};
+  const sim::Bytes expected = {0xF9, 0x01, 0xFF, 0xFF, 0x1F, 0x6F, 0x12,
+                               0x34, 0x00, 0x03, 'a',  'b',  'c',  0xFF};
   EXPECT_EQ(sim::Bytes(block(0).begin(), block(0).begin() + 14), expected);
 }
 
@@ -50,7 +51,9 @@ TEST_F(Settings, AnEraseHidesEveryOlderCopy) {
 
 TEST_F(Settings, WritesAreDelayedButNeverPastTheFirstDeadline) {
   Provide(1, "x");
-  const auto stored = [&](std::string_view text) { return text_of(block(0).first(200)).find(text) != text.npos; };
+  const auto stored = [&](std::string_view text) {
+    return text_of(block(0).first(200)).find(text) != text.npos;
+  };
   AfterRestart([&] {
     nv_store(2, "slow", 4, 500, 1000);
     nv_store(3, "quiet", 5, 100, 1000);
@@ -144,9 +147,10 @@ TEST_F(Settings, DumpsShowEveryRecordButTheCommunities) {
     nv_dump_state();
     nv_dump_cache_contents(true);
   });
-  for (const char* text : {"active_block: 0 next_block: 1 state[0]: 0xf9 state[1]: 0xff\n",
-                           "last_offset[0]: 0x23 last_offset[1]: 0x4\n", " 0017 0011 0000000a 00000004 ",
-                           "00000a: 30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66\n00001a: 67\n000021: ** **\n"})
+  for (const char* text :
+       {"active_block: 0 next_block: 1 state[0]: 0xf9 state[1]: 0xff\n",
+        "last_offset[0]: 0x23 last_offset[1]: 0x4\n", " 0017 0011 0000000a 00000004 ",
+        "00000a: 30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66\n00001a: 67\n000021: ** **\n"})
     EXPECT_TRUE(board.console().Contains(text)) << text;
 }
 

@@ -47,9 +47,9 @@ class StoreFixture : public testing::Test {
   static constexpr u16 FILLER = 900;
   void FillUpTo(size_t room) const {
     const std::span<u8> active = block(block(1)[0] == 0xF9 ? 1 : 0);
-    const auto free = static_cast<size_t>(std::ranges::find_if(active.rbegin(), active.rend(),
-                                                               [](u8 byte) { return byte != 0xFF; }) -
-                                          active.rbegin());
+    const auto free = static_cast<size_t>(
+        std::ranges::find_if(active.rbegin(), active.rend(), [](u8 byte) { return byte != 0xFF; }) -
+        active.rbegin());
     size_t left = free - room - (6 + 1);
     for (; left > 60'006; left -= 50'006) Provide(FILLER, std::string(50'000, 'f'));
     Provide(FILLER, std::string(left - 6, 'f'));
