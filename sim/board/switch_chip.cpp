@@ -33,7 +33,6 @@ constexpr size_t AGING_CONTROL = place(0x43, 0x00);
 constexpr u8 START = 0x80;  // Of a search, and of aging.
 constexpr u64 RESULT_VALID = u64{1} << 63;
 
-constexpr unsigned CARD_PORTS = 24;
 constexpr unsigned PORTS = 27;
 constexpr u8 FIRST_OVERRIDE = 0xB8;
 constexpr u8 OVERRIDE_WITH_LINK = 0x41;
@@ -59,10 +58,6 @@ void SwitchChip::Reset() {
   search_results_.clear();
   selected_ = data_ready_ = false;
   data_port_.Drive(LINE_FROM_CHIP, true);
-}
-
-void SwitchChip::SetLink(unsigned port, bool up) {
-  card_links_ = up ? card_links_ | 1u << port : card_links_ & ~(1u << port);
 }
 
 u64 SwitchChip::Register(u8 page, u8 offset, unsigned bytes) const {
@@ -174,7 +169,9 @@ void SwitchChip::Store(u8 offset, unsigned bytes, u64 value) {
 }
 
 u32 SwitchChip::Links() const {
-  u32 links = card_links_;
+  u32 links = 0;
+  for (unsigned port = 0; port < CARD_PORTS; ++port)
+    if (has_link_ && has_link_(port)) links |= 1u << port;
   for (unsigned port = CARD_PORTS; port < PORTS; ++port) {
     const u64 state = Register(0x00, static_cast<u8>(FIRST_OVERRIDE + port - CARD_PORTS), 1);
     if ((state & OVERRIDE_WITH_LINK) == OVERRIDE_WITH_LINK) links |= 1u << port;

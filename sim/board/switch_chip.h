@@ -12,6 +12,7 @@ namespace sim {
 class SwitchChip final : ParallelPort::Listener, Pinned {
  public:
   static constexpr unsigned COUNT = 3;
+  static constexpr unsigned CARD_PORTS = 24;
 
   enum class Fault {
     NONE,
@@ -32,8 +33,9 @@ class SwitchChip final : ParallelPort::Listener, Pinned {
 
   void Reset();
 
-  // Of the card ports, 0-23; the others follow their override registers.
-  void SetLink(unsigned port, bool up);
+  // Tells whether a card port has a link; the other ports follow their override registers.
+  void ConnectCards(std::function<bool(unsigned port)> has_link) { has_link_ = std::move(has_link); }
+
   void Learn(unsigned port, const MacAddress& address) { learnt_[address] = port; }
   size_t learnt() const { return learnt_.size(); }
 
@@ -72,7 +74,7 @@ class SwitchChip final : ParallelPort::Listener, Pinned {
   ParallelPort& data_port_;
   u32 select_line_;
   Fault fault_ = Fault::NONE;
-  u32 card_links_ = 0;
+  std::function<bool(unsigned)> has_link_;
   std::map<MacAddress, unsigned> learnt_;
 
   bool selected_ = false;

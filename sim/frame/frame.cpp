@@ -5,6 +5,7 @@
 #include "sim/board/fast_ethernet.h"
 #include "sim/engine/image.h"
 #include "sim/frame/card_cage.h"
+#include "sim/frame/card_links.h"
 #include "sim/frame/fan_tray.h"
 #include "sim/frame/flink_bus.h"
 #include "sim/frame/lan.h"
@@ -34,6 +35,7 @@ struct Frame::Parts {
     serial_lines.Connect(controller);
     references.Attach(controller.fpga());
     for (unsigned link = 0; link < std::size(flinks); ++link) flinks[link].Attach(controller.flink(link));
+    connect_card_links(cards, controller);
     for (unsigned unit = 0; unit < NETWORK_COUNT; ++unit) lans[unit].Attach(controller.ethernet(unit));
   }
 };

@@ -6,6 +6,7 @@
 #include "board/switch/address_table.h"
 #include "kernel/trace.h"
 #include "sim/board/peripherals.h"
+#include "sim/frame/card_cage.h"
 #include "tests/support/board.h"
 
 namespace zmx::test {
@@ -30,9 +31,7 @@ class Switches : public testing::Test {
 
   sim::SwitchChip& chip(size_t index) { return chips.switches[index]; }
 
-  void PlugInCard() {
-    chip(0).SetLink(CARD_PORT, true);
-    board.RunFor(PASS);
+  void HearFromCard() {
     chip(0).Learn(CARD_PORT, CARD_MAC);
     board.RunFor(PASS);
   }
@@ -110,7 +109,7 @@ TEST_F(Switches, AnAbsentPhyHasNoLink) {
 TEST_F(Switches, KnowTheAddressOnACardPortWhileItsLinkIsUp) {
   EXPECT_EQ(FindMac(CARD_ADDRESS), CardMac::NOT_LEARNT);
   chip(0).Learn(25, {2, 0, 0, 0, 0, 1});
-  PlugInCard();
+  HearFromCard();
   EXPECT_EQ(FindMac(CARD_ADDRESS), CardMac::SAME);
   EXPECT_EQ(FindMac(CARD_ADDRESS, CARD_MAC), CardMac::DIFFERENT);
   for (const u32 address : {0x40, 0x66, 0x70, 0x80}) EXPECT_EQ(FindMac(address), CardMac::NO_PORT);
@@ -118,23 +117,25 @@ TEST_F(Switches, KnowTheAddressOnACardPortWhileItsLinkIsUp) {
   board.Run(switch_print_arl);
   EXPECT_TRUE(board.console().Contains("Address\n 1      24      02-11-22-33-44-55 (0x0)\n"));
 
-  chip(0).SetLink(CARD_PORT, false);
+  board.cards().card(1).Pull();
   board.RunFor(PASS);
+  for (u32 position = 0; position < 72; ++position)
+    EXPECT_EQ(switch_port_link_up(*switch_find_card_port(position)), position != 0);
   EXPECT_EQ(FindMac(CARD_ADDRESS), CardMac::NOT_LEARNT);
   EXPECT_EQ(chip(0).learnt(), 1u);
 }
 
 TEST_F(Switches, ADeadChipIsReportedAndHangsNothing) {
-  PlugInCard();
+  HearFromCard();
   chip(0).SetFault(Fault::DEAD);
-  chip(1).SetLink(0, true);
+  board.cards().card(1).Pull();
+  board.cards().card(54).Pull();  // On the second chip.
   ASSERT_TRUE(board.console().WaitFor("F 1\n", 30s));
   board.RunFor(100ms);
 
   EXPECT_TRUE(switch_port_link_up({0, CARD_PORT}));
-  EXPECT_FALSE(switch_port_link_up({0, 0}));
   EXPECT_EQ(FindMac(CARD_ADDRESS), CardMac::SAME);
-  EXPECT_TRUE(switch_port_link_up({1, 0}));
+  EXPECT_FALSE(switch_port_link_up({1, 0}));
   board.Run([] { switch_setup_vlans(true); }, 100ms);
 }
 
