@@ -73,7 +73,6 @@ HuffmanModel::NodeId HuffmanModel::LeaderOf(NodeId node) const {
   return ranking_[rank];
 }
 
-// In this order, a leader that is the node's left sibling stays where it is. Files rely on that.
 void HuffmanModel::swap(NodeId node, NodeId leader) {
   LinkTo(leader) = node;
   LinkTo(node) = leader;

@@ -3,6 +3,7 @@
 #include "board/card_state.h"
 #include "kernel/print.h"
 #include "kernel/timeout.h"
+#include "net/netcfg.h"
 #include "router/cards/router_locks.h"
 #include "router/cards/zmx_router.h"
 #include "router/flink/straps.h"
@@ -16,8 +17,6 @@ constexpr char FRAME_CONFIG_PATH[] = "[cflash]/FrameConfig.kvml";
 constexpr int THREAD_PRIORITY = 22;
 constexpr u32 THREAD_STACK_SIZE = 0x40000;
 constexpr u64 START_POLL_MS = 10;
-
-constexpr int PEER_NETWORK = 1;
 
 // With nobody answering, these put the activation on the 422nd tick after the load.
 constexpr int FIRST_TICK_LIMIT = 50;
@@ -51,8 +50,8 @@ void CZMXConfigManager::Init(CZMXRouter* managed) {
 
   const u8 address = fpga_get_controller_address();
   const ConfigRouterIdentity identity{.controller_address = address, .frame = static_cast<u8>(address >> 1)};
-  clientB.Init(PEER_NETWORK, CONFIG_RPC_CLIENT_PORT, CONFIG_RPC_PORT, ConfigRpcMode::OWN_ADDRESS);
-  server.Init(&identity, &clientB, nullptr, PEER_NETWORK, 0, CONFIG_RPC_PORT, 0, ConfigRpcMode::OWN_ADDRESS);
+  clientB.Init(NETWORK_INTER_FC, CONFIG_RPC_CLIENT_PORT, CONFIG_RPC_PORT, ConfigRpcMode::OWN_ADDRESS);
+  server.Init(&identity, &clientB, nullptr, NETWORK_INTER_FC, 0, CONFIG_RPC_PORT, 0, ConfigRpcMode::OWN_ADDRESS);
 
   kthread_create(&thread_, "CFG_MANAGER", THREAD_PRIORITY, config_manager_thread, this, THREAD_STACK_SIZE);
   started = true;

@@ -11,7 +11,7 @@ constexpr u16 DEFAULT_INPUT_SIZE = 576;
 constexpr u8 DEFAULT_PSU_BRICKS = 4;
 constexpr u8 LAST_REFERENCE = 1;
 
-constexpr int CARD_NETWORK = 0;
+
 constexpr u32 CARD_ADDRESSES_PER_FRAME = 100;
 
 constexpr u32 MAX_XPT_CARD = MAX_ZMX_FRAMES * MAX_ZMX_XPT_IDS;
@@ -57,7 +57,7 @@ void CZMXFrameConfig::SetDefaults() {
   inputMonitor.fill({NO_MONITOR_DEST, 0});
   outputMonitor.fill({NO_MONITOR_DEST, 0});
 
-  const u32 subnet = netcfg_get_ip(CARD_NETWORK) & netcfg_get_netmask(CARD_NETWORK);
+  const u32 subnet = netcfg_get_ip(NETWORK_BACKPLANE_B) & netcfg_get_netmask(NETWORK_BACKPLANE_B);
   for (u32 frame = 0; frame < MAX_ZMX_FRAMES; ++frame)
     for (u32 card = 0; card < MAX_ZMX_CARDS; ++card)
       SetCardIp(frame, card, subnet + CARD_ADDRESSES_PER_FRAME * frame + card + 1);
