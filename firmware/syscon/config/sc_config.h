@@ -137,7 +137,7 @@ struct CScConfig {
   std::array<TScDeviceConfig, MAX_DEVICES> devices{};
   std::array<TScSalvo, MAX_SALVOS> salvos{};
 
-  // The core's levels that each level of an outside controller switches, and those that it is told of.
+  // The levels that a take, and those that an update, on each level is widened to.
   std::array<TLevel, SC_MAX_LEVELS> TrigLev{};
   std::array<TLevel, SC_MAX_LEVELS> UpdateLev{};
 };
