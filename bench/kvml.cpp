@@ -1,4 +1,6 @@
 // Reading configuration files: the time for a byte must not grow with the file.
+#include "tests/support/kvml.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -6,7 +8,6 @@
 #include "router/config/config_parser.h"
 #include "syscon/config/panel_config_parser.h"
 #include "tests/support/frame.h"
-#include "tests/support/kvml.h"
 
 namespace zmx::test {
 namespace {

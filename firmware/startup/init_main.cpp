@@ -14,6 +14,7 @@
 #include "report/alarm.h"
 #include "report/console_log.h"
 #include "report/logger.h"
+#include "router/config/config_manager.h"
 #include "router/flink/fpga_loader.h"
 #include "router/take/entry_points.h"
 #include "router/take/frame_sync.h"
@@ -119,7 +120,7 @@ constexpr Step STEPS[] = {
        puts("Done mounting compact flash.");
      }},
 
-    // CfMgr
+    {"CfMgr", nullptr, NOT_IN_UPGRADE, configManagerInit},
 
     {nullptr, nullptr, ALWAYS, [] {
        buzzer_beep(READY_BEEP_MS);

@@ -42,7 +42,10 @@ TEST(PlatformServices, WaitsEndWithAPostOrWithTheTime) {
 TEST(PlatformServices, StartsThreadsWithTheCoresDefaults) {
   Board board;
   kthread thread;
-  board.Run([&] { kthread_join(Services::ThreadStart(&thread, [](void*) { return 7; }, nullptr, 0, nullptr)); });
+  board.Run([&] {
+    kthread_join(Services::ThreadStart(
+        &thread, [](void*) { return 7; }, nullptr, 0, nullptr));
+  });
   EXPECT_THAT(std::tuple(thread.name.view(), thread.priority, thread.stack_size, thread.exit_value),
               testing::FieldsAre("unknown", 19, 0x8000, 7));
 }

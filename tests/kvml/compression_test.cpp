@@ -39,7 +39,9 @@ struct Decoded {
   bool failed = false;
 
   bool operator==(const Decoded&) const = default;
-  friend void PrintTo(const Decoded& d, std::ostream* out) { *out << d.text << (d.failed ? " (failed)" : ""); }
+  friend void PrintTo(const Decoded& d, std::ostream* out) {
+    *out << d.text << (d.failed ? " (failed)" : "");
+  }
 };
 
 template <typename Layer>
@@ -62,7 +64,8 @@ Decoded decompressed(std::string_view file) {
 std::string random_text(size_t size, std::mt19937& random) {
   std::string text;
   while (text.size() < size) {
-    for (size_t count = text.empty() ? 1000 : random() % 3; count > 0; --count) text += static_cast<char>(random());
+    for (size_t count = text.empty() ? 1000 : random() % 3; count > 0; --count)
+      text += static_cast<char>(random());
     const size_t distance = 1 + random() % std::min<size_t>(text.size(), 32000);
     for (size_t count = random() % 1500; count > 0; --count) text += text[text.size() - distance];
   }
@@ -94,21 +97,21 @@ TEST(Huffman, CountsAKnownByteThatIsSentAsNew) {
 }
 
 TEST(LzWindow, CodesAStreamWorkedOutByHand) {
-  const std::string code = "\0\6abcabc\xFF\xFD\0\3\0\1X\xFF\xFF\0\4"s;
-  EXPECT_EQ(encoded<ELzCompBuf>("abcabcabcXXXXX", 64), code);
+  const std::string code = "\0\6abcabc\xFF\xFD\0\3\0\4XXXX\xFF\xFF\0\4"s;
+  EXPECT_EQ(encoded<ELzCompBuf>("abcabcabcXXXXXXXX", 64), code);
   for (const size_t buffer_size : {LZ_MIN_BUFFER, size_t{64}}) {
     TextStream stream(code);
-    EXPECT_EQ(decoded<ELzCompBuf>(stream, buffer_size), Decoded{"abcabcabcXXXXX"});
+    EXPECT_EQ(decoded<ELzCompBuf>(stream, buffer_size), Decoded{"abcabcabcXXXXXXXX"});
   }
 }
 
 TEST(LzWindow, DeliversWhatCameBeforeABadOrCutRecord) {
   const std::pair<std::string, std::string> cases[] = {
-      {"\0\0\0\1c"s, "ab"},      // A count of zero.
-      {"\xFF\xFD\0\1"s, "ab"},   // From before the start.
-      {"\xFF\xFF\0\0"s, "ab"},   // A length of zero.
-      {"\xFF\xFF\0"s, "ab"},     // Cut in the head.
-      {"\0\3c"s, "abc"},         // Cut in the run.
+      {"\0\0\0\1c"s, "ab"},     // A count of zero.
+      {"\xFF\xFD\0\1"s, "ab"},  // From before the start.
+      {"\xFF\xFF\0\0"s, "ab"},  // A length of zero.
+      {"\xFF\xFF\0"s, "ab"},    // Cut in the head.
+      {"\0\3c"s, "abc"},        // Cut in the run.
   };
   for (const auto& [record, text] : cases) {
     TextStream stream("\0\2ab"s + record);

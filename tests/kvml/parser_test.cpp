@@ -109,7 +109,8 @@ TEST_F(KvmlParser, FailsOnABadTextAndStoresNothingFromTheFaultOn) {
     const char* events;
     const char* message;
   } cases[] = {
-      {"obj A() { a = 1", "A(){A.a=1 }A ", "Line 1: Syntax error (End of file) expecting '}' \nParser halting.\n"},
+      {"obj A() { a = 1", "A(){A.a=1 }A ",
+       "Line 1: Syntax error (End of file) expecting '}' \nParser halting.\n"},
       {"a b = 1", "", "Line 1: Syntax error (b) expecting 'Unknown token' \n"},
       {"obj A() { Baudrate = } b = 1", "A(){}A ", "Line 1: Syntax error (}) expecting 'Unknown token' \n"},
       {"name =", "", "Line 1: Syntax error (End of file) expecting 'Unknown token' \n"},
@@ -135,13 +136,14 @@ TEST_F(KvmlParser, FailsOnABadTextAndStoresNothingFromTheFaultOn) {
 TEST_F(KvmlParser, BoundsNestingAndCallArguments) {
   const auto nested = [](int depth) { return repeated("obj A() {", depth) + repeated("}", depth); };
   EXPECT_EQ(Parse(nested(32)).result, Parser::PARSED);
-  for (const std::string& text : {nested(33), nested(100000), "f(" + repeated("a,", 31) + "a)",
-                                  "f(," + repeated("a,", 1000) + ")"})
+  for (const std::string& text :
+       {nested(33), nested(100000), "f(" + repeated("a,", 31) + "a)", "f(," + repeated("a,", 1000) + ")"})
     EXPECT_EQ(Parse(text).result, Parser::SYNTAX_ERROR) << text.substr(0, 40);
 }
 
 TEST_F(KvmlParser, AnObjectTooDeepForAContextDisturbsNoneAroundIt) {
-  const Outcome outcome = Parse("obj A(){obj B(){obj C(){obj D(){obj E(){obj F(){obj G(){obj H(){}} f=1} e=1}}}} a=1}");
+  const Outcome outcome =
+      Parse("obj A(){obj B(){obj C(){obj D(){obj E(){obj F(){obj G(){obj H(){}} f=1} e=1}}}} a=1}");
   EXPECT_EQ(outcome.result, Parser::PARSED);
   EXPECT_THAT(outcome.events, testing::EndsWith("F.f=1 }F E.e=1 }E }D }C }B A.a=1 }A "));
   EXPECT_EQ(outcome.console, repeated("contextPush: Semantic error. Too many embedded contexts (6)\n", 2));

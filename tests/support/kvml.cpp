@@ -34,8 +34,9 @@ std::string compressed(std::string_view text) {
 }
 
 std::string garbled(std::string text, std::mt19937& random) {
-  static constexpr const char* EXTREMES[] = {"",   "0",   "-1",   "-3",    "9",     "13",          "37",         "51",
-                                             "81", "257", "1745", "65536", "65537", "-2147483648", "99999999999"};
+  static constexpr const char* EXTREMES[] = {"",     "0",     "-1",    "-3",          "9",
+                                             "13",   "37",    "51",    "81",          "257",
+                                             "1745", "65536", "65537", "-2147483648", "99999999999"};
   for (int i = 0; i < 12; ++i) {
     const size_t start = text.find_first_of("0123456789", random() % text.size());
     if (start == std::string::npos) continue;

@@ -51,7 +51,8 @@ void CZMXConfigManager::Init(CZMXRouter* managed) {
   const u8 address = fpga_get_controller_address();
   const ConfigRouterIdentity identity{.controller_address = address, .frame = static_cast<u8>(address >> 1)};
   clientB.Init(NETWORK_INTER_FC, CONFIG_RPC_CLIENT_PORT, CONFIG_RPC_PORT, ConfigRpcMode::OWN_ADDRESS);
-  server.Init(&identity, &clientB, nullptr, NETWORK_INTER_FC, 0, CONFIG_RPC_PORT, 0, ConfigRpcMode::OWN_ADDRESS);
+  server.Init(&identity, &clientB, nullptr, NETWORK_INTER_FC, 0, CONFIG_RPC_PORT, 0,
+              ConfigRpcMode::OWN_ADDRESS);
 
   kthread_create(&thread_, "CFG_MANAGER", THREAD_PRIORITY, config_manager_thread, this, THREAD_STACK_SIZE);
   started = true;

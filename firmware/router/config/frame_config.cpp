@@ -11,7 +11,6 @@ constexpr u16 DEFAULT_INPUT_SIZE = 576;
 constexpr u8 DEFAULT_PSU_BRICKS = 4;
 constexpr u8 LAST_REFERENCE = 1;
 
-
 constexpr u32 CARD_ADDRESSES_PER_FRAME = 100;
 
 constexpr u32 MAX_XPT_CARD = MAX_ZMX_FRAMES * MAX_ZMX_XPT_IDS;

@@ -79,7 +79,8 @@ class FrameConfigFile : public testing::Test {
   }
 
   void LoadException(std::string_view type, std::string_view keys) {
-    ASSERT_TRUE(Load("obj Exception(1) { exceptionType = \"" + std::string(type) + "\" " + std::string(keys) + "}"));
+    ASSERT_TRUE(
+        Load("obj Exception(1) { exceptionType = \"" + std::string(type) + "\" " + std::string(keys) + "}"));
   }
 
   Board board_;
@@ -114,9 +115,9 @@ TEST_F(FrameConfigFile, ExceptionsApplyToTheirRangesAndFixTheOutputs) {
   const struct {
     const char* type;
     int value;
-    InputAttribute C::* inputs;
-    OutputAttribute C::* outputs;
-    OutputSet C::* fixed;
+    InputAttribute C::*inputs;
+    OutputAttribute C::*outputs;
+    OutputSet C::*fixed;
   } cases[] = {
       {"Timing Plane", 2, &C::inputTimingPlane, &C::outputTimingPlane, &C::fixedTimingPlane},
       {"Input Equalisation", 0, &C::inputEqualisationOff, nullptr, nullptr},
@@ -136,8 +137,10 @@ TEST_F(FrameConfigFile, ExceptionsApplyToTheirRangesAndFixTheOutputs) {
   };
   for (const auto& [type, value, inputs, outputs, fixed] : cases) {
     SCOPED_TRACE(type);
-    LoadException(type, "exceptionInputStart = 1151 exceptionInputStop = 1200 exceptionOutputStart = 1727 "
-                        "exceptionOutputStop = 2000 exceptionValue = " + std::to_string(value));
+    LoadException(type,
+                  "exceptionInputStart = 1151 exceptionInputStop = 1200 exceptionOutputStart = 1727 "
+                  "exceptionOutputStop = 2000 exceptionValue = " +
+                      std::to_string(value));
     if (inputs != nullptr) {
       EXPECT_THAT(changed(c.*inputs, (*defaults_).*inputs), ElementsAre(1151, 1152));
       (*config_).*inputs = (*defaults_).*inputs;
@@ -161,7 +164,9 @@ TEST_F(FrameConfigFile, AnExceptionWithoutRangesIsForEverySignalAndFixesNone) {
 }
 
 TEST_F(FrameConfigFile, IgnoresWhatWouldTakeTheRouterOutOfItsTables) {
-  const auto exception = [](const char* keys) { return "obj Exception(1) { exceptionType = " + std::string(keys) + "}"; };
+  const auto exception = [](const char* keys) {
+    return "obj Exception(1) { exceptionType = " + std::string(keys) + "}";
+  };
   const std::string texts[] = {
       "Outputs = 18 obj Unknown(1) { Outputs = 18 } obj OutputCard(1) { Inputs = 18 }",
       "obj RouterConfig() { subFrameCount = 0 subFrameCount = 3 OutputSize = 5000 }",
@@ -169,7 +174,8 @@ TEST_F(FrameConfigFile, IgnoresWhatWouldTakeTheRouterOutOfItsTables) {
       "obj SubFrame(257) { obj NetNode(1) { IpAddress = 1 } } obj SubFrame() { SubFrameAddress = 1 }",
       "obj TimingPlane(1) { ref = 2 } obj TimingPlane(0) { offset = 1 } obj TimingPlane(5) { format = 1 }",
       "obj KnownDefaults() { defTimingPlane = 4 }",
-      "obj OutputCard(1) { Outputs = 37 } obj OutputCard(33) { Outputs = 18 } obj NetNode(73) { IpAddress = 1 }",
+      "obj OutputCard(1) { Outputs = 37 } obj OutputCard(33) { Outputs = 18 } obj NetNode(73) { IpAddress = "
+      "1 }",
       "obj XptCard(0) { Outputs = 1 } obj XptCard(7) { Inputs = 1 }",
       "obj InputMonitor(9) { monDst = 5 } obj OutputMonitor(1) { monDst = 0 }",
       R"(obj DST(1745) { route = "1,2,3,4" } obj DST(65537) { route = "1,2,3,4" } obj DST(1) { route = "1,2,0,577" })",
@@ -197,8 +203,9 @@ TEST_F(FrameConfigFile, TheOrderOfObjectsMattersButNotTheFileBefore) {
   ASSERT_TRUE(Load("obj SubFrame(2) {} obj SubFrame(1) {}"));
   EXPECT_EQ(c.subFrameCount, 2);
 
-  ASSERT_TRUE(Load("obj InputMonitor(1) { monDst = 5 } obj RouterConfig() { monitorCard = 0 }"
-                   "obj InputMonitor(2) { monDst = 6 }"));
+  ASSERT_TRUE(
+      Load("obj InputMonitor(1) { monDst = 5 } obj RouterConfig() { monitorCard = 0 }"
+           "obj InputMonitor(2) { monDst = 6 }"));
   EXPECT_EQ(c.GetInputMonitorDest(0), 4);
   EXPECT_EQ(c.GetInputMonitorDest(1), C::NO_MONITOR_DEST);
 }

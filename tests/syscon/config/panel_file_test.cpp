@@ -73,8 +73,9 @@ TEST_F(PanelFile, EveryKeyReachesItsRecordPlainOrCompressed) {
     EXPECT_EQ(p.GetSubpanel(7), nullptr) << "the last in the file sets the limit";
     EXPECT_THAT(*p.GetJoystickMapping(7), FieldsAre(2, 3, 2, 5));
     EXPECT_THAT(*p.GetDisplay(9), FieldsAre(6, 7, 2));
-    EXPECT_THAT(std::tuple(p.GetColour(3), p.GetColour(18), p.GetColour(20), p.GetColour(21), p.GetColour(22)),
-                FieldsAre(204, 164, 12, 51, 0));
+    EXPECT_THAT(
+        std::tuple(p.GetColour(3), p.GetColour(18), p.GetColour(20), p.GetColour(21), p.GetColour(22)),
+        FieldsAre(204, 164, 12, 51, 0));
   }
 }
 

@@ -110,9 +110,10 @@ TEST_F(CoreFiles, EveryKeyOfTheSystemFileReachesItsRecord) {
   EXPECT_THAT(std::tie(serial.Interface, serial.Protocol, serial.Baudrate, serial.Parity, serial.DataBits,
                        serial.StopBits, serial.RS422Mode),
               FieldsAre(TPortType{10}, TProtocolType{11}, 9600, 'E', 7, 2, 1));
-  EXPECT_THAT(std::tie(serial.SourceOffset, serial.DestinationOffset, serial.ControllingProtocol,
-                       serial.ControllingLevels, serial.ValidDestStart, serial.ValidDestEnd, serial.ValidLevels),
-              FieldsAre(-4, 100, true, 0x2, 10, 20, 0x8003));
+  EXPECT_THAT(
+      std::tie(serial.SourceOffset, serial.DestinationOffset, serial.ControllingProtocol,
+               serial.ControllingLevels, serial.ValidDestStart, serial.ValidDestEnd, serial.ValidLevels),
+      FieldsAre(-4, 100, true, 0x2, 10, 20, 0x8003));
   EXPECT_THAT(std::tie(serial.AllowUpdatesAsTakes, serial.PeriodicRefresh, serial.PeriodicPoll,
                        serial.ProtocolCustom, serial.RefreshOnConnection),
               FieldsAre(true, FieldsAre(true, 30), FieldsAre(true, 5), 1u, true));
@@ -120,12 +121,14 @@ TEST_F(CoreFiles, EveryKeyOfTheSystemFileReachesItsRecord) {
   const auto network = [](const TScPortConfig& p) {
     return std::tie(p.Interface, p.Protocol, p.ipPort, p.anyClient, p.ClientIp);
   };
-  EXPECT_THAT(network(c.ports[18]), FieldsAre(TPortType{18}, TProtocolType::NONE, 5000, true, testing::Each(0)));
+  EXPECT_THAT(network(c.ports[18]),
+              FieldsAre(TPortType{18}, TProtocolType::NONE, 5000, true, testing::Each(0)));
   EXPECT_THAT(network(c.ports[19]),
               FieldsAre(TPortType{17}, TProtocolType{7}, 23, false, ElementsAre(192, 168, 1, 20)));
 
-  EXPECT_THAT(c.devices[255], FieldsAre(TDeviceType{4}, 7, 26, ElementsAre(10, 0, 1, 0), TPortType{15}, 3,
-                                        TProtocolType{6}, std::string_view("a.bin"), 0x4, std::string_view("x=1")));
+  EXPECT_THAT(c.devices[255],
+              FieldsAre(TDeviceType{4}, 7, 26, ElementsAre(10, 0, 1, 0), TPortType{15}, 3, TProtocolType{6},
+                        std::string_view("a.bin"), 0x4, std::string_view("x=1")));
 
   const TScSalvo& salvo = c.salvos[249];
   EXPECT_EQ(salvo.count, 2u);
@@ -137,14 +140,15 @@ TEST_F(CoreFiles, EveryKeyOfTheSystemFileReachesItsRecord) {
 
 TEST_F(CoreFiles, ASystemFileInheritsNothingFromTheOneBefore) {
   ReadSystem(SYSTEM_FILE);
-  EXPECT_TRUE(ReadSystem("obj Salvo(250) { obj SalvoXpt(3) { salvoXptSrc = 1 } }"
-                         "obj Port(21) { Baudrate = 1 } obj Port(3) { Baudrate = } obj Port(4) { Baudrate = 1 }"));
+  EXPECT_TRUE(
+      ReadSystem("obj Salvo(250) { obj SalvoXpt(3) { salvoXptSrc = 1 } }"
+                 "obj Port(21) { Baudrate = 1 } obj Port(3) { Baudrate = } obj Port(4) { Baudrate = 1 }"));
   EXPECT_EQ(config_->systemMode, TSystemMode::BRIDGE);
   EXPECT_EQ(config_->salvos[249].count, 3u);
   EXPECT_THAT(config_->salvos[249].crosspoints[1], FieldsAre(0, 0, 0));
   for (const TScPortConfig& p : config_->ports)
-    EXPECT_THAT(std::tie(p.Baudrate, p.Parity, p.DataBits, p.StopBits, p.ipPort, p.anyClient, p.ValidDestStart,
-                         p.ValidDestEnd, p.ValidLevels),
+    EXPECT_THAT(std::tie(p.Baudrate, p.Parity, p.DataBits, p.StopBits, p.ipPort, p.anyClient,
+                         p.ValidDestStart, p.ValidDestEnd, p.ValidLevels),
                 FieldsAre(38400, 'N', 8, 1, -1, true, 1, 1732, 255));
   EXPECT_EQ(config_->devices[255].deviceTlink, -1);
 }
@@ -158,17 +162,20 @@ TEST_F(CoreFiles, KeysOutsideTheirObjectGoToTheLastOneSelectedAndLongTextsAreCut
 TEST_F(CoreFiles, TheRouterMapWorksBothWays) {
   ASSERT_TRUE(ReadRouter(ROUTER_FILE));
   const CRouterMap& m = *map_;
-  EXPECT_THAT(std::tuple(m.GetOutput(4, 1), m.GetOutputLevel(4, 1), m.GetDestOfOutput(16, 1), m.GetDestLevel(16, 1)),
-              FieldsAre(16, 0x2, 4, 0x2));
   EXPECT_THAT(
-      std::tuple(m.GetOutput(4, 2), m.GetOutputLevel(4, 2), m.GetDestOfOutput(1731, 1), m.GetDestLevel(1731, 1)),
-      FieldsAre(1731, 0x2, 4, 0x4));
+      std::tuple(m.GetOutput(4, 1), m.GetOutputLevel(4, 1), m.GetDestOfOutput(16, 1), m.GetDestLevel(16, 1)),
+      FieldsAre(16, 0x2, 4, 0x2));
+  EXPECT_THAT(std::tuple(m.GetOutput(4, 2), m.GetOutputLevel(4, 2), m.GetDestOfOutput(1731, 1),
+                         m.GetDestLevel(1731, 1)),
+              FieldsAre(1731, 0x2, 4, 0x4));
   EXPECT_THAT(std::tuple(m.GetOutput(4, 3), m.GetOutputLevel(4, 3), m.GetOutput(1732, 0), m.GetInput(0, 8)),
               FieldsAre(SC_NONE, 0, SC_NONE, SC_NONE));
-  EXPECT_THAT(std::tuple(m.GetInput(1731, 0), m.GetSourceOfInput(2, 0), m.GetInput(1731, 7), m.GetSourceOfInput(3, 2)),
+  EXPECT_THAT(std::tuple(m.GetInput(1731, 0), m.GetSourceOfInput(2, 0), m.GetInput(1731, 7),
+                         m.GetSourceOfInput(3, 2)),
               FieldsAre(2, 1731, 3, 1731));
-  EXPECT_THAT(std::tuple(m.GetOutputMonitor(0), m.GetInputMonitor(7), m.GetInputMonitor(0), m.GetOutputMonitor(8)),
-              FieldsAre(39, 39, SC_NONE, SC_NONE));
+  EXPECT_THAT(
+      std::tuple(m.GetOutputMonitor(0), m.GetInputMonitor(7), m.GetInputMonitor(0), m.GetOutputMonitor(8)),
+      FieldsAre(39, 39, SC_NONE, SC_NONE));
   EXPECT_TRUE(m.IsOutputMonitor(39));
   EXPECT_FALSE(m.IsOutputMonitor(SC_NONE));
 }
@@ -192,18 +199,26 @@ TEST_F(CoreFiles, EveryKeyOfANamesFileReachesTheTable) {
   const CNameTable& n = *names_;
   EXPECT_THAT(std::tuple(n.GetSourceCount(), n.GetDestCount(), n.GetLevelCount()), FieldsAre(1732, 12, 3));
   const std::tuple<u32, u32, const char*> names[] = {
-      {NAME_LEVEL, 0, "VIDEO"},       {NAME_LEVEL, 7, "AES 7"},      {NAME_LEVEL, 8, nullptr},
-      {NAME_SOURCE, 2, "CAMERA THR"}, {NAME_SOURCE, 0, ""},          {NAME_SOURCE_ALIAS, 1731, "LAST"},
-      {NAME_DESTINATION, 0, "TX"},    {NAME_DESTINATION, 1, "TX 2"}, {NAME_DESTINATION, 1732, nullptr},
+      {NAME_LEVEL, 0, "VIDEO"},
+      {NAME_LEVEL, 7, "AES 7"},
+      {NAME_LEVEL, 8, nullptr},
+      {NAME_SOURCE, 2, "CAMERA THR"},
+      {NAME_SOURCE, 0, ""},
+      {NAME_SOURCE_ALIAS, 1731, "LAST"},
+      {NAME_DESTINATION, 0, "TX"},
+      {NAME_DESTINATION, 1, "TX 2"},
+      {NAME_DESTINATION, 1732, nullptr},
       {4, 0, nullptr},
   };
   for (const auto& [type, index, name] : names) EXPECT_STREQ(n.GetName(type, index), name);
   EXPECT_THAT(std::tuple(n.GetRemap(NAME_SOURCE, 2), n.GetReverseSourceRemap(NAME_SOURCE, 7),
-                         n.GetRemap(NAME_SOURCE, 1731), n.GetRemap(NAME_DESTINATION, 1), n.GetRemap(NAME_DESTINATION, 5)),
+                         n.GetRemap(NAME_SOURCE, 1731), n.GetRemap(NAME_DESTINATION, 1),
+                         n.GetRemap(NAME_DESTINATION, 5)),
               FieldsAre(7, 2, SC_NONE, 0, 5));
-  EXPECT_THAT(std::tuple(n.IsSourceLevelAllowed(2, 0), n.IsSourceLevelAllowed(2, 1), n.IsSourceLevelAllowed(2, 3),
-                         n.IsDestLevelAllowed(0, 1), n.IsDestLevelAllowed(1, 1)),
-              FieldsAre(false, true, false, false, true));
+  EXPECT_THAT(
+      std::tuple(n.IsSourceLevelAllowed(2, 0), n.IsSourceLevelAllowed(2, 1), n.IsSourceLevelAllowed(2, 3),
+                 n.IsDestLevelAllowed(0, 1), n.IsDestLevelAllowed(1, 1)),
+      FieldsAre(false, true, false, false, true));
 }
 
 TEST_F(CoreFiles, ANamesFileNeedsItsMarksAndKeepsWhatCameBeforeAnError) {
@@ -238,7 +253,8 @@ TEST(NameTablePool, LendsSixteenSparesAndNeverTheSystemTables) {
     while (CNameTable* table = pool->Take()) last = table;
     EXPECT_EQ(pool->in_use(), 16);
 
-    for (CNameTable* table : {pool->GetSystemNames(), pool->GetDisplayNames(), last, last}) pool->Release(table);
+    for (CNameTable* table : {pool->GetSystemNames(), pool->GetDisplayNames(), last, last})
+      pool->Release(table);
     pool->Release(nullptr);
     EXPECT_EQ(pool->Take(), last);
     EXPECT_EQ(pool->Take(), nullptr);
