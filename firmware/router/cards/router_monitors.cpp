@@ -6,6 +6,7 @@
 #include "router/cards/zmx_router.h"
 #include "router/take/control_hooks.h"
 #include "router/take/monitor_bus.h"
+#include "router/take/monitor_route.h"
 
 namespace zmx {
 namespace {
@@ -19,20 +20,6 @@ constexpr MonitorKind MONITOR_KINDS[] = {MonitorKind::OUTPUT, MonitorKind::INPUT
 
 const CZMXFrameConfig::Monitors& monitors_of(const CZMXFrameConfig& config, MonitorKind kind) {
   return kind == MonitorKind::INPUT ? config.inputMonitor : config.outputMonitor;
-}
-
-struct MonitorEntry {
-  MonitorKind kind;
-  size_t position;  // In its list.
-};
-
-std::optional<MonitorEntry> find_monitor(const CZMXFrameConfig& config, u16 destination) {
-  for (const MonitorKind kind : MONITOR_KINDS) {
-    for (size_t position = 0; position < MAX_ZMX_MONITORS; ++position) {
-      if (monitors_of(config, kind)[position].dest == destination) return MonitorEntry{kind, position};
-    }
-  }
-  return std::nullopt;
 }
 
 std::optional<u16> index_of(const CZMXFrameConfig& config, u16 destination) {
@@ -58,7 +45,7 @@ bool type_allows_route(u16 type, bool direct, u16 destination) {
 }  // namespace
 
 bool CZMXRouter::IsMonitorDest(u16 destination) const {
-  return find_monitor(GetActiveConfig(), destination).has_value();
+  return find_monitor(GetActiveConfig(), destination).kind != MonitorKind::NONE;
 }
 
 std::optional<MonitoredCard> CZMXRouter::FindMonitoredCard(MonitorKind kind, u16 source) {
@@ -76,14 +63,14 @@ std::optional<MonitoredCard> CZMXRouter::CardShownBy(MonitorKind kind, u16 desti
 
 bool CZMXRouter::CheckMonitorRoute(u16 destination, u16 source) {
   const CZMXFrameConfig& config = GetActiveConfig();
-  const std::optional<MonitorEntry> monitor = find_monitor(config, destination);
-  if (!monitor) return false;
-  const std::optional<MonitoredCard> card = FindMonitoredCard(monitor->kind, source);
+  const MonitorEntry monitor = find_monitor(config, destination);
+  if (monitor.kind == MonitorKind::NONE) return false;
+  const std::optional<MonitoredCard> card = FindMonitoredCard(monitor.kind, source);
   if (!card) return false;
 
-  const bool direct = card->frame == 0 && card_group_of(card->index) == monitor->position % 2;
+  const bool direct = card->frame == 0 && card_group_of(card->index) == monitor.place % 2;
   const std::optional<u16> index = index_of(config, destination);
-  const u16 type = index ? monitors_of(config, monitor->kind)[*index / 2].card : u16{MON_DEST_NOT_DEFINED};
+  const u16 type = index ? monitors_of(config, monitor.kind)[*index / 2].card : u16{MON_DEST_NOT_DEFINED};
   return type_allows_route(type, direct, destination);
 }
 
