@@ -10,18 +10,30 @@
 namespace sim {
 namespace {
 
-std::span<u8> map(size_t size, int flags, int descriptor, const std::string& what) {
+std::span<u8> map(size_t size, int flags, int descriptor, const std::string& what, void* place = nullptr) {
   if (size == 0) return {};
-  void* const start = mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, descriptor, 0);
+  void* const start = mmap(place, size, PROT_READ | PROT_WRITE, flags, descriptor, 0);
   checked(start == MAP_FAILED ? -1 : 0, what);
   return {static_cast<u8*>(start), size};
+}
+
+// Lays copy-on-write views of one filled tile over the range, so that a page costs only once it is touched.
+void cover(std::span<u8> range, u8 fill) {
+  constexpr size_t TILE_SIZE = 256 << 10;
+  const Descriptor tile(checked(memfd_create("fill", MFD_CLOEXEC), "memory"));
+  checked(ftruncate(tile.get(), TILE_SIZE), "memory");
+  const std::span<u8> view = map(TILE_SIZE, MAP_SHARED, tile.get(), "memory");
+  std::ranges::fill(view, fill);
+  munmap(view.data(), view.size());
+  for (size_t at = 0; at < range.size(); at += TILE_SIZE)
+    map(std::min(TILE_SIZE, range.size() - at), MAP_PRIVATE | MAP_FIXED, tile.get(), "memory", &range[at]);
 }
 
 }  // namespace
 
 Store::Store(size_t size, u8 fill)
     : bytes_(map(size, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, "memory")) {
-  if (fill != 0) std::ranges::fill(bytes_, fill);
+  if (fill != 0) cover(bytes_, fill);
 }
 
 Store::Store(ByteView contents) : Store(contents.size()) { std::ranges::copy(contents, bytes_.begin()); }

@@ -10,7 +10,7 @@ namespace sim {
 class Store {
  public:
   Store() = default;
-  explicit Store(size_t size, u8 fill = 0);  // Pages of zeros cost nothing until they are touched.
+  explicit Store(size_t size, u8 fill = 0);  // Pages cost nothing until they are touched.
   explicit Store(ByteView contents);
 
   // Both throw std::system_error.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/board/compact_flash.h"
+#include "sim/board/peripherals.h"
 #include "sim/frame/card_image.h"
 #include "storage/ata/media.h"
 #include "storage/files/files.h"
@@ -16,8 +17,8 @@ TEST(StorageStart, MountsBothVolumesOfAFactoryFreshController) {
   Board board(Boot::FIRMWARE);
   ASSERT_TRUE(board.console().WaitFor("Done mounting compact flash.", 30s));
   for (const char* text :
-       {"mounted media boot in slot bf0 with BOOTFS\n", "65536 512 byte sectors (c/h/s = 512/4/32)\n",
-        "mounted media cflash in slot ata1 with FAT\n"})
+       {"FPGA load sucess\n", "mounted media boot in slot bf0 with BOOTFS\n",
+        "65536 512 byte sectors (c/h/s = 512/4/32)\n", "mounted media cflash in slot ata1 with FAT\n"})
     EXPECT_TRUE(board.console().Contains(text)) << text;
 }
 
@@ -27,6 +28,16 @@ TEST(StorageStart, WaitsForEverWithoutACard) {
   ASSERT_TRUE(board.console().WaitFor("Mounting compact flash disk...", 30s));
   EXPECT_TRUE(board.console().WaitFor("0 512 byte sectors"));
   EXPECT_FALSE(board.console().WaitFor("Done mounting compact flash.", 2s));
+}
+
+TEST(StorageStart, TheServiceJumperErasesTheSettings) {
+  Board board(Boot::FIRMWARE);
+  board.top().peripherals().panel.FitJumper(true);
+  ASSERT_TRUE(board.console().WaitFor("Initialize the Buzzer", 30s));
+  board.Run([] {
+    std::array<u8, 16> record;
+    EXPECT_EQ(settings_read(record.data(), record.size(), PRESET_REMOTE_IP), -1);
+  });
 }
 
 TEST(Factory, ProvidesTheNetworkSettingsAndTheFiles) {
