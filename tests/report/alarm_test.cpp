@@ -4,8 +4,9 @@
 
 #include "board/card_state.h"
 #include "sim/board/peripherals.h"
-#include "tests/report/start_settings.h"
+#include "tests/report/setting_record.h"
 #include "tests/support/board.h"
+#include "tests/support/storage.h"
 
 namespace zmx::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "kernel/timeout.h"
 #include "report/mlog.h"
 #include "sim/peers/host.h"
-#include "tests/report/start_settings.h"
+#include "tests/report/setting_record.h"
 #include "tests/support/board.h"
 #include "tests/support/network.h"
 

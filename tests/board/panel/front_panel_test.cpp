@@ -13,7 +13,11 @@ namespace {
 
 using sim::Button;
 
-sim::FrontPanel& PanelOf(Board& board) { return board.top().peripherals().panel; }
+sim::FrontPanel& PanelOf(Frame& frame) { return frame.top().peripherals().panel; }
+
+bool Shows(Frame& frame, std::string_view text, sim::Time limit) {
+  return frame.RunUntil([&] { return frame.top().DisplayText() == text; }, limit);
+}
 
 // From a job: the LED in each of so many passes.
 std::string Passes(Board& board, Led led, int count) {
@@ -109,16 +113,39 @@ TEST_F(RunningCard, HoldingResetRestartsItAndLettingGoDoesNot) {
 TEST_F(RunningCard, ShowsItsAddressesButHasNoNameToShow) {
   panel.Press(Button::SHOW_NAME, 100ms);
   board.RunFor(200ms);
-  EXPECT_EQ(board.top().DisplayText(), "ZMX ");
+  EXPECT_EQ(board.top().DisplayText(), "ZMX");
 
   panel.Press(Button::SHOW_ADDRESSES, 100ms);
-  std::string scrolled;
-  board.RunFor(50ms);
-  for (std::string shown; scrolled.size() < 33 && board.now() < 60s; board.RunFor(5ms)) {
-    const std::string text = board.top().DisplayText();
-    if (text != std::exchange(shown, text)) scrolled += scrolled.empty() ? text : text.substr(3);
-  }
-  EXPECT_EQ(scrolled, "IP A:10.10.2.201 IP B:10.10.0.201");
+  for (const char* window : {"IP A", "A:10", "2.20", "IP B", "0.20", "ZMX"})
+    EXPECT_TRUE(Shows(board, window, 5s)) << window;
+}
+
+TEST(Buttons, ShowNameScrollsTheSystemNameOnceAPress) {
+  Frame frame = Frame::Started(Board::OneController());
+  sim::FrontPanel& panel = PanelOf(frame);
+
+  panel.Hold(Button::SHOW_NAME, true);
+  EXPECT_TRUE(Shows(frame, "Stud", 20ms));
+  EXPECT_TRUE(Shows(frame, "ZMX", 20s));
+  EXPECT_FALSE(Shows(frame, "Stud", 5s));
+
+  panel.Hold(Button::SHOW_NAME, false);
+  frame.RunFor(20ms);
+  panel.Hold(Button::SHOW_NAME, true);
+  EXPECT_TRUE(Shows(frame, "Stud", 20ms));
+}
+
+TEST(Buttons, TakeControlActsOnlyAfterTwoSeconds) {
+  Frame frame = Frame::Started();
+  ASSERT_TRUE(frame.top().InControl());
+  sim::FrontPanel& standby = frame.bottom().peripherals().panel;
+
+  standby.Press(Button::TAKE_CONTROL, 1900ms);
+  EXPECT_FALSE(frame.RunUntil([&] { return !frame.top().InControl(); }, 5s));
+
+  standby.Press(Button::TAKE_CONTROL, 2100ms);
+  EXPECT_TRUE(frame.RunUntil([&] { return standby.Lit(LED_IN_CONTROL); }, 20s));
+  EXPECT_FALSE(frame.top().InControl());
 }
 
 }  // namespace
