@@ -1,11 +1,8 @@
-// Weak bodies for the calls that the board drivers and the reporters make into the layers above them.
+// Weak bodies for the fault events, which the SNMP agent supplies.
 
-#include "board/panel/board_inputs.h"
 #include "report/fault_events.h"
 
 namespace zmx {
-
-[[gnu::weak]] void take_control_button_held() {}
 
 [[gnu::weak]] void snmp_trap_in_control(bool) {}
 [[gnu::weak]] void snmp_trap_card_presence(u32, bool) {}

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "sim/board/battery_memory.h"
 #include "sim/frame/addresses.h"
 #include "sim/frame/flash_contents.h"
 
@@ -53,6 +54,13 @@ Store programmed_flash(Slot slot) {
   return flash;
 }
 
+// Always to the same day, so that a run can be repeated.
+Store set_clock_chip() {
+  Store chip(Memories::RTC_SIZE);
+  ClockChip::SetTime(chip, std::chrono::sys_days(2026y / 1 / 1));
+  return chip;
+}
+
 }  // namespace
 
 Files read_files(const std::filesystem::path& folder) {
@@ -70,7 +78,7 @@ Memories factory_memories(Slot slot, const Files& files) {
   return {.flash = programmed_flash(slot),
           .compact_flash = make_card_image(files),
           .sram = Store(Memories::SRAM_SIZE),
-          .rtc = Store(Memories::RTC_SIZE),
+          .rtc = set_clock_chip(),
           .environment = boot_environment(slot)};
 }
 
