@@ -1,0 +1,143 @@
+#include "sim/host/commands.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "sim/frame/frame.h"
+#include "sim/frame/lan.h"
+#include "sim/host/pacer.h"
+
+namespace sim {
+namespace {
+
+constexpr double LONGEST_SECONDS = 1e6;
+
+// A command's arguments, taken in order. A handler takes all of them before it acts.
+class Arguments {
+ public:
+  explicit Arguments(std::span<const std::string> words) : words_(words) {}
+
+  const std::string& Word() { return words_[next_++]; }
+
+  // The index of the word among the choices.
+  size_t Choice(std::initializer_list<std::string_view> choices) {
+    const std::string& word = Word();
+    const auto* const found = std::ranges::find(choices, word);
+    if (found != choices.end()) return static_cast<size_t>(found - choices.begin());
+    std::string list;
+    for (const std::string_view choice : choices) list.append(list.empty() ? "" : "|").append(choice);
+    Refuse(word, list);
+  }
+  bool Either(std::string_view yes, std::string_view no) { return Choice({yes, no}) == 0; }
+
+  // From 1.
+  int Number(int highest) {
+    const std::string& word = Word();
+    char* end = nullptr;
+    const long number = std::strtol(word.c_str(), &end, 10);
+    if (*end != '\0' || number < 1 || number > highest) Refuse(word, "a number from 1 to " + std::to_string(highest));
+    return static_cast<int>(number);
+  }
+
+  Time Seconds() {
+    const std::string& word = Word();
+    char* end = nullptr;
+    const double seconds = std::strtod(word.c_str(), &end);
+    if (*end != '\0' || !(seconds >= 0 && seconds <= LONGEST_SECONDS)) Refuse(word, "a number of seconds");
+    return std::chrono::duration_cast<Time>(std::chrono::duration<double>(seconds));
+  }
+
+  Controller& ControllerOf(const Frame& frame) {
+    const size_t slot = Choice({"top", "bottom"});
+    if (slot >= frame.controllers().size()) throw std::invalid_argument("this frame has no bottom controller");
+    return *frame.controllers()[slot];
+  }
+
+ private:
+  [[noreturn]] static void Refuse(const std::string& word, const std::string& expected) {
+    throw std::invalid_argument("expected " + expected + ", not \"" + word + '"');
+  }
+
+  std::span<const std::string> words_;
+  size_t next_ = 0;
+};
+
+std::string status_line(Controller& controller) {
+  const std::string name = slot_name(controller.slot());
+  if (!controller.powered()) return name + ": off\n";
+  std::string line = name + (controller.InControl() ? ": in control" : ": standby");
+  line += ", display \"" + controller.DisplayText() + '"';
+  return line + '\n';
+}
+
+Outcome status(Bench& bench, Arguments& /*arguments*/) {
+  std::string text;
+  for (const auto& controller : bench.frame.controllers()) text += status_line(*controller);
+  return {text};
+}
+
+Outcome power(Bench& bench, Arguments& arguments) {
+  Controller& controller = arguments.ControllerOf(bench.frame);
+  arguments.Either("on", "off") ? controller.PowerOn() : controller.PowerOff();
+  return {};
+}
+
+Outcome link(Bench& bench, Arguments& arguments) {
+  bench.frame.lan(BETWEEN_CONTROLLERS).Cut(arguments.Either("cut", "restore"));
+  return {};
+}
+
+Outcome wait(Bench& /*bench*/, Arguments& arguments) { return {.takes = arguments.Seconds()}; }
+
+Outcome speed(Bench& bench, Arguments& arguments) {
+  bench.pacer.SetSpeed(parse_speed(arguments.Word()));
+  return {};
+}
+
+Outcome quit(Bench& bench, Arguments& /*arguments*/) {
+  bench.quit = true;
+  return {};
+}
+
+struct Command {
+  std::string_view usage;  // Its name, then one word for each argument.
+  std::string_view meaning;
+  Outcome (*run)(Bench&, Arguments&);
+
+  std::string_view Name() const { return usage.substr(0, usage.find(' ')); }
+  size_t WordCount() const { return static_cast<size_t>(std::ranges::count(usage, ' ')) + 1; }
+};
+
+constexpr Command COMMANDS[] = {
+    {"status", "the controllers, and the cards and fans that are out", status},
+    {"power top|bottom on|off", "a controller's power", power},
+    {"link cut|restore", "the link between the controllers", link},
+    {"wait SECONDS", "return after so much simulated time", wait},
+    {"speed N|max", "simulated seconds a second", speed},
+    {"quit", "end the simulator", quit},
+};
+
+}  // namespace
+
+Outcome execute_command(Bench& bench, const std::vector<std::string>& words) {
+  const std::string name = words.empty() ? "" : words.front();
+  const Command* const command = std::ranges::find(COMMANDS, name, &Command::Name);
+  if (command == std::end(COMMANDS))
+    throw std::invalid_argument("there is no command \"" + name + "\"; see zmx-sim ctl --help");
+  if (words.size() != command->WordCount()) throw std::invalid_argument("usage: " + std::string(command->usage));
+  Arguments arguments(std::span(words).subspan(1));
+  return command->run(bench, arguments);
+}
+
+std::string command_help() {
+  constexpr size_t USAGE_WIDTH = 34;
+  std::string help = "Commands:\n";
+  for (const Command& command : COMMANDS) {
+    help.append("  ").append(command.usage).append(USAGE_WIDTH - command.usage.size(), ' ');
+    help.append(command.meaning).append("\n");
+  }
+  return help;
+}
+
+}  // namespace sim

@@ -1,0 +1,90 @@
+#include "sim/host/state_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <fstream>
+
+namespace sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char ENVIRONMENT_FILE[] = "bootenv.txt";
+constexpr size_t SECTOR_SIZE = 512;
+constexpr size_t ANY_SIZE = 0;
+
+struct MemoryFile {
+  const char* name;
+  Store Memories::*store;
+  size_t size;
+};
+
+constexpr MemoryFile MEMORY_FILES[] = {{"flash.bin", &Memories::flash, Memories::FLASH_SIZE},
+                                       {"cflash.img", &Memories::compact_flash, ANY_SIZE},
+                                       {"sram.bin", &Memories::sram, Memories::SRAM_SIZE},
+                                       {"rtc.bin", &Memories::rtc, Memories::RTC_SIZE}};
+
+[[noreturn]] void damaged(const fs::path& file, const std::string& fault) {
+  throw std::runtime_error("the state folder is damaged: " + file.string() + ' ' + fault);
+}
+
+void require_file(const fs::path& file) {
+  if (!fs::is_regular_file(file)) damaged(file, "is missing");
+}
+
+void save(const Memories& memories, const fs::path& folder) {
+  fs::create_directories(folder);
+  for (const MemoryFile& file : MEMORY_FILES) (memories.*file.store).SaveAs(folder / file.name);
+  std::ofstream environment(folder / ENVIRONMENT_FILE);
+  for (const std::string& line : memories.environment) environment << line << '\n';
+  if (!environment.flush()) throw std::runtime_error("cannot write " + (folder / ENVIRONMENT_FILE).string());
+}
+
+std::vector<std::string> read_environment(const fs::path& file) {
+  require_file(file);
+  std::vector<std::string> lines;
+  std::ifstream text(file);
+  for (std::string line; std::getline(text, line);) {
+    if (line.empty()) continue;
+    if (line.find('=') == std::string::npos) damaged(file, "has a line that is not name=value");
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+StateFolder::StateFolder(fs::path path) : path_(std::move(path)) {
+  std::error_code reported_below;
+  fs::create_directories(path_, reported_below);
+  lock_ = Descriptor(
+      checked(open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), "cannot use " + path_.string()));
+  if (flock(lock_.get(), LOCK_EX | LOCK_NB) != 0)
+    throw std::runtime_error("the state folder " + path_.string() + " is in use by another zmx-sim");
+}
+
+bool StateFolder::IsNew() const { return !fs::exists(Of(Slot::TOP)) && !fs::exists(Of(Slot::BOTTOM)); }
+
+// Under other names first, so that a start which is cut short leaves the folder new.
+void StateFolder::Provision(const std::function<Memories(Slot)>& factory) const {
+  const auto unfinished = [this](Slot slot) { return Of(slot) += ".new"; };
+  for (const Slot slot : {Slot::TOP, Slot::BOTTOM}) save(factory(slot), unfinished(slot));
+  for (const Slot slot : {Slot::TOP, Slot::BOTTOM}) fs::rename(unfinished(slot), Of(slot));
+}
+
+Memories StateFolder::Open(Slot slot) const {
+  Memories memories;
+  for (const MemoryFile& memory : MEMORY_FILES) {
+    const fs::path file = Of(slot) / memory.name;
+    require_file(file);
+    const auto size = fs::file_size(file);
+    if (memory.size == ANY_SIZE ? size == 0 || size % SECTOR_SIZE != 0 : size != memory.size)
+      damaged(file, "has the wrong size");
+    memories.*memory.store = Store::MapFile(file);
+  }
+  memories.environment = read_environment(Of(slot) / ENVIRONMENT_FILE);
+  return memories;
+}
+
+}  // namespace sim
