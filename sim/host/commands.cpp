@@ -36,7 +36,8 @@ class Arguments {
     const std::string& word = Word();
     char* end = nullptr;
     const long number = std::strtol(word.c_str(), &end, 10);
-    if (*end != '\0' || number < 1 || number > highest) Refuse(word, "a number from 1 to " + std::to_string(highest));
+    if (*end != '\0' || number < 1 || number > highest)
+      Refuse(word, "a number from 1 to " + std::to_string(highest));
     return static_cast<int>(number);
   }
 
@@ -50,7 +51,8 @@ class Arguments {
 
   Controller& ControllerOf(const Frame& frame) {
     const size_t slot = Choice({"top", "bottom"});
-    if (slot >= frame.controllers().size()) throw std::invalid_argument("this frame has no bottom controller");
+    if (slot >= frame.controllers().size())
+      throw std::invalid_argument("this frame has no bottom controller");
     return *frame.controllers()[slot];
   }
 
@@ -125,8 +127,9 @@ Outcome execute_command(Bench& bench, const std::vector<std::string>& words) {
   const Command* const command = std::ranges::find(COMMANDS, name, &Command::Name);
   if (command == std::end(COMMANDS))
     throw std::invalid_argument("there is no command \"" + name + "\"; see zmx-sim ctl --help");
-  if (words.size() != command->WordCount()) throw std::invalid_argument("usage: " + std::string(command->usage));
-  Arguments arguments(std::span(words).subspan(1));
+  if (words.size() != command->WordCount())
+    throw std::invalid_argument("usage: " + std::string(command->usage));
+  Arguments arguments{std::span(words).subspan(1)};
   return command->run(bench, arguments);
 }
 

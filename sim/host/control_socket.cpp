@@ -17,7 +17,9 @@ constexpr size_t LONGEST_MESSAGE = 16384;
 constexpr char DONE = '+';
 constexpr char REFUSED = '-';
 
-Descriptor new_socket() { return Descriptor(checked(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0), "socket")); }
+Descriptor new_socket() {
+  return Descriptor(checked(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0), "socket"));
+}
 
 // A socket's address is short, so it is named through a descriptor of its folder.
 int at_socket(int (*call)(int, const sockaddr*, socklen_t), const Descriptor& socket,
@@ -30,7 +32,8 @@ int at_socket(int (*call)(int, const sockaddr*, socklen_t), const Descriptor& so
 
 std::string receive_message(const Descriptor& socket) {
   std::string message(LONGEST_MESSAGE, '\0');
-  message.resize(static_cast<size_t>(std::max<ssize_t>(recv(socket.get(), message.data(), message.size(), 0), 0)));
+  message.resize(
+      static_cast<size_t>(std::max<ssize_t>(recv(socket.get(), message.data(), message.size(), 0), 0)));
   return message;
 }
 
@@ -61,7 +64,8 @@ void ControlServer::Dispatch() {
   for (Caller& caller : callers_)
     if (Got(caller.ticket) != 0) Serve(std::move(caller.socket));
   callers_.remove_if([](const Caller& caller) { return !caller.socket.is_open(); });
-  if (Got(ticket_) != 0) callers_.push_back({Descriptor(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC))});
+  if (Got(ticket_) != 0)
+    callers_.push_back({Descriptor(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC))});
 }
 
 void ControlServer::Serve(Descriptor socket) {
@@ -72,7 +76,8 @@ void ControlServer::Serve(Descriptor socket) {
     const Outcome outcome = execute_command(bench_, words);
     if (outcome.takes == 0ns) return send_message(socket, DONE + outcome.text);
     const auto caller = std::make_shared<Descriptor>(std::move(socket));
-    bench_.frame.engine().After(outcome.takes, [caller, outcome] { send_message(*caller, DONE + outcome.text); });
+    bench_.frame.engine().After(outcome.takes,
+                                [caller, outcome] { send_message(*caller, DONE + outcome.text); });
   } catch (const std::invalid_argument& refusal) {
     send_message(socket, REFUSED + std::string(refusal.what()));
   }

@@ -100,8 +100,9 @@ void LoopbackUplink::Publish(IpAddress controller, IpAddress loopback) {
 }
 
 bool LoopbackUplink::Forward(u8 protocol, Endpoint service) {
-  return slirp_add_hostfwd(slirp_.get(), protocol == PROTOCOL_UDP, to_in_addr(loopback_of_.at(service.address)),
-                           host_port(service.port), to_in_addr(service.address), service.port) == 0;
+  return slirp_add_hostfwd(slirp_.get(), protocol == PROTOCOL_UDP,
+                           to_in_addr(loopback_of_.at(service.address)), host_port(service.port),
+                           to_in_addr(service.address), service.port) == 0;
 }
 
 void LoopbackUplink::ForwardPassivePort(Endpoint data_port) {
@@ -110,7 +111,8 @@ void LoopbackUplink::ForwardPassivePort(Endpoint data_port) {
   if (passive_ports_.size() <= PASSIVE_PORTS_KEPT) return;
   const Endpoint oldest = passive_ports_.front();
   passive_ports_.pop_front();
-  slirp_remove_hostfwd(slirp_.get(), false, to_in_addr(loopback_of_.at(oldest.address)), host_port(oldest.port));
+  slirp_remove_hostfwd(slirp_.get(), false, to_in_addr(loopback_of_.at(oldest.address)),
+                       host_port(oldest.port));
 }
 
 void LoopbackUplink::Receive(ByteView frame) {

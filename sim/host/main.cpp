@@ -17,7 +17,8 @@ IpAddress parse_loopback(const std::string& text) {
   in_addr parsed{};
   const IpAddress address = inet_pton(AF_INET, text.c_str(), &parsed) == 1 ? ntohl(parsed.s_addr) : 0;
   if (address <= ip_address(127, 0, 0, 0) || address >= ip_address(127, 255, 255, 254))
-    throw std::invalid_argument("--address must be a loopback address such as 127.0.1.1, not \"" + text + '"');
+    throw std::invalid_argument("--address must be a loopback address such as 127.0.1.1, not \"" + text +
+                                '"');
   return address;
 }
 
@@ -33,10 +34,12 @@ int run(int argc, char** argv) {
   CLI::App app("Runs the ZMX frame controller's firmware in a simulated router frame.", "zmx-sim");
   app.get_formatter()->column_width(24);
   const auto add_state = [&](CLI::App& to) {
-    to.add_option("--state", options.state, "Where the frame's memories live (default ./frame-state)")->option_text("DIR");
+    to.add_option("--state", options.state, "Where the frame's memories live (default ./frame-state)")
+        ->option_text("DIR");
   };
   add_state(app);
-  app.add_option("--config", options.config, "Files for the compact flash at first start (default examples/studio)")
+  app.add_option("--config", options.config,
+                 "Files for the compact flash at first start (default examples/studio)")
       ->option_text("DIR");
   app.add_option("--mode", mode, "The mode strap (default slave)")
       ->check(CLI::IsMember({"slave", "master"}))
@@ -48,13 +51,18 @@ int run(int argc, char** argv) {
       ->check(CLI::Range(1, 2))
       ->option_text("1|2");
   app.add_flag("--upgrade", options.frame.upgrade, "Start only the network, file and management services");
-  app.add_option("--seed", options.frame.seed, "Moves every interrupt to another place (default 1)")->option_text("N");
-  app.add_option("--address", address, "The top controller's loopback address (default 127.0.1.1)")->option_text("IP");
-  app.add_option("--tap", options.tap, "Join the rear uplink to this existing TAP device instead")->option_text("NAME");
+  app.add_option("--seed", options.frame.seed, "Moves every interrupt to another place (default 1)")
+      ->option_text("N");
+  app.add_option("--address", address, "The top controller's loopback address (default 127.0.1.1)")
+      ->option_text("IP");
+  app.add_option("--tap", options.tap, "Join the rear uplink to this existing TAP device instead")
+      ->option_text("NAME");
   app.add_option("--speed", speed, "Simulated seconds a second (default 1)")->option_text("N|max");
-  app.add_flag("--headless", options.headless, "Leave the terminal alone; otherwise it is the top serial console");
-  app.footer("At first start the FTP login is taken from ZMX_FTP_USER (default operator) and ZMX_FTP_PASSWORD\n"
-             "(default: a random one, printed once).");
+  app.add_flag("--headless", options.headless,
+               "Leave the terminal alone; otherwise it is the top serial console");
+  app.footer(
+      "At first start the FTP login is taken from ZMX_FTP_USER (default operator) and ZMX_FTP_PASSWORD\n"
+      "(default: a random one, printed once).");
 
   CLI::App& ctl = *app.add_subcommand("ctl", "Act on the running frame's hardware");
   add_state(ctl);

@@ -94,7 +94,8 @@ class Simulator {
     const bool upgrade = options_.frame.upgrade;
     const Time patience = upgrade ? UPGRADE_START : LONGEST_START;
     if (!RunUntil([&] { return frame_.Ready() || frame_.now() >= patience; })) return;
-    if (!frame_.Ready() && !upgrade) Say("the frame has not started after 120 simulated seconds; see its console\n");
+    if (!frame_.Ready() && !upgrade)
+      Say("the frame has not started after 120 simulated seconds; see its console\n");
     Announce();
 
     pacer_.SetSpeed(options_.speed);
@@ -105,7 +106,9 @@ class Simulator {
   IpAddress AddressOnHost(Slot slot) const {
     return options_.tap.empty() ? options_.loopback + static_cast<u32>(slot) : controller_address(slot);
   }
-  std::string PortOnHost(u16 port) const { return std::to_string(options_.tap.empty() ? host_port(port) : port); }
+  std::string PortOnHost(u16 port) const {
+    return std::to_string(options_.tap.empty() ? host_port(port) : port);
+  }
 
   void JoinNetwork() {
     Lan& rear = frame_.lan(BACKPLANE_B);
@@ -119,11 +122,12 @@ class Simulator {
   }
 
   void JoinSerialPorts() {
-    for (const auto& card : frame_.controllers()) consoles_.emplace_back(poller_, card->console(), state_.Of(card->slot()));
+    for (const auto& card : frame_.controllers())
+      consoles_.emplace_back(poller_, card->console(), state_.Of(card->slot()));
     for (const char* name : SERIAL_LINES) {
       SerialLine& line = frame_.serial(name);
-      PseudoTerminal& terminal = serial_ports_.emplace_back(poller_, state_.path() / "serial" / name,
-                                                            [&line](std::string_view bytes) { line.Send(bytes); });
+      PseudoTerminal& terminal = serial_ports_.emplace_back(
+          poller_, state_.path() / "serial" / name, [&line](std::string_view bytes) { line.Send(bytes); });
       line.OnReceive([&terminal](u8 byte) { terminal.Write(static_cast<char>(byte)); });
     }
   }
@@ -150,9 +154,9 @@ class Simulator {
   void Announce() {
     const bool master = options_.frame.master_mode;
     for (const auto& card : frame_.controllers()) {
-      Say(std::string(slot_name(card->slot())) + ": " + to_string(AddressOnHost(card->slot())) + "  Talvex 3737 3738" +
-          (master ? ' ' + PortOnHost(25) + " 4000-4003, core menu 2000" : "") + ", telnet " + PortOnHost(23) +
-          ", FTP " + PortOnHost(21) + ", SNMP " + PortOnHost(161) + '\n');
+      Say(std::string(slot_name(card->slot())) + ": " + to_string(AddressOnHost(card->slot())) +
+          "  Talvex 3737 3738" + (master ? ' ' + PortOnHost(25) + " 4000-4003, core menu 2000" : "") +
+          ", telnet " + PortOnHost(23) + ", FTP " + PortOnHost(21) + ", SNMP " + PortOnHost(161) + '\n');
     }
     Say("consoles and serial ports: " + (state_.path() / "{top,bottom}/console").string() + ' ' +
         (state_.path() / "serial/*").string() + '\n');

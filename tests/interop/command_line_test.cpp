@@ -48,7 +48,8 @@ TEST(CommandLine, PowersAControllerAndLogsItsConsole) {
   simulator.Ctl("wait 2");
   EXPECT_EQ(simulator.Shell("grep -ac 'starting the kernel' frame-state/{top,bottom}/console.log").output,
             "frame-state/top/console.log:1\nframe-state/bottom/console.log:2\n");
-  EXPECT_EQ(simulator.Shell(std::string("grep -rlD skip ") + Simulator::FTP_PASSWORD + " frame-state").output, "");
+  EXPECT_EQ(simulator.Shell(std::string("grep -rlD skip ") + Simulator::FTP_PASSWORD + " frame-state").output,
+            "");
 }
 
 }  // namespace

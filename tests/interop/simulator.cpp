@@ -71,8 +71,9 @@ ShellResult shell(const std::string& command) {
 void enter_network_namespace() {
   if (!unshare_network()) throw std::runtime_error("cannot make a network namespace");
   const std::string tap = TAP_DEVICE;
-  const ShellResult result = shell("set -e; ip link set lo up; ip tuntap add " + tap + " mode tap; " +
-                                   "ip address add 10.10.0.250/24 dev " + tap + "; ip link set " + tap + " up");
+  const ShellResult result =
+      shell("set -e; ip link set lo up; ip tuntap add " + tap + " mode tap; " +
+            "ip address add 10.10.0.250/24 dev " + tap + "; ip link set " + tap + " up");
   if (result.status != 0) throw std::runtime_error("cannot make the TAP device: " + result.output);
 }
 
@@ -103,9 +104,9 @@ std::string Simulator::Address(int controller) const {
 }
 
 void Simulator::Start(const std::string& options) {
-  const std::string command = "cd '" + folder_.string() + "' && ZMX_FTP_USER=" + FTP_USER +
-                              " ZMX_FTP_PASSWORD=" + FTP_PASSWORD + " exec '" + build_path("zmx-sim").string() +
-                              "' --headless --address " + Address() + ' ' + options;
+  const std::string command =
+      "cd '" + folder_.string() + "' && ZMX_FTP_USER=" + FTP_USER + " ZMX_FTP_PASSWORD=" + FTP_PASSWORD +
+      " exec '" + build_path("zmx-sim").string() + "' --headless --address " + Address() + ' ' + options;
   process_ = start_bash(command, nullptr, output_);
   greeting_.clear();
   while (greeting_.find("\nready") == std::string::npos || !greeting_.ends_with('\n'))
@@ -118,8 +119,8 @@ void Simulator::Kill() {
 }
 
 ShellResult Simulator::Shell(const std::string& command) const {
-  return shell("cd '" + folder_.string() + "'; export TOP=" + Address(0) + " BOTTOM=" + Address(1) + " PATH='" +
-               build_path("").string() + "':$PATH\n" + command);
+  return shell("cd '" + folder_.string() + "'; export TOP=" + Address(0) + " BOTTOM=" + Address(1) +
+               " PATH='" + build_path("").string() + "':$PATH\n" + command);
 }
 
 std::string Simulator::Ctl(const std::string& command) const {
