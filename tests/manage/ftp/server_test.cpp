@@ -1,0 +1,291 @@
+#include "manage/ftp/ftp_server.h"
+
+#include <gmock/gmock.h>
+
+#include "board/rtc.h"
+#include "net/socket.h"
+#include "tests/support/files.h"
+#include "tests/support/ftp_client.h"
+#include "tests/support/network.h"
+
+namespace zmx::test {
+namespace {
+
+using testing::StartsWith;
+
+constexpr char DONE[] = "226 Transfer complete.";
+constexpr char SYNTAX_ERROR[] = "501 Syntax error in parameters or arguments.";
+constexpr char NOT_TAKEN[] = "550 Requested action not taken, internal error -1.";
+constexpr char TOO_LONG[] = "550 Path name too long.";
+
+std::string aborted(int code) {
+  return "451 Requested file action aborted, internal error " + std::to_string(code) + ".";
+}
+
+class FtpServer : public testing::Test {
+ protected:
+  using Dialogue = std::vector<std::pair<std::string, std::string>>;
+
+  FtpServer() {
+    FtpClient::Provision(board.top().memories());
+    Start();
+  }
+
+  void Start() {
+    board.Restart();
+    StartNetwork(board);
+    board.Run([] {
+      rtc_init();
+      const timeval now = {.tv_sec = 1709210097};  // 29 February 2024, 12:34:57.
+      rtc_set_time(now);
+      ftp_server_start(23);
+    });
+  }
+
+  FtpClient LoggedIn() {
+    FtpClient ftp(board);
+    EXPECT_TRUE(ftp.LogIn());
+    return ftp;
+  }
+
+  static void Expect(FtpClient& ftp, const Dialogue& dialogue) {
+    for (const auto& [command, reply] : dialogue) EXPECT_THAT(ftp.Ask(command), StartsWith(reply)) << command;
+  }
+
+  bool Ends(sim::TcpConnection& connection) {
+    return board.RunUntil([&] { return connection.ended(); }, 2s);
+  }
+
+  const CardImage card{FAT12_CARD};
+  FileBoard board{&card};
+};
+
+TEST_F(FtpServer, NothingWorksBeforeTheLogin) {
+  card.Write("/kept", "x");
+  FtpClient ftp(board);
+  EXPECT_EQ(ftp.greeting(), "220 Type QUOTE HELP for information.");
+  for (const char* word : {"ACCT", "ALLO", "CDUP", "CWD",  "DELE", "LIST", "MKD",  "MODE", "MDTM",
+                           "NLST", "NOOP", "PASV", "PORT", "PWD",  "RETR", "RMD",  "RNFR", "RNTO",
+                           "SITE", "SIZE", "STAT", "STOR", "STRU", "SYST", "TYPE"})
+    EXPECT_THAT(ftp.Ask(std::string(word) + " kept"), StartsWith("530")) << word;
+  const std::string right = std::string("PASS ") + FtpClient::PASSWORD;
+  Expect(ftp, {{"HELP", "214 Type QUOTE HELP SITE"}, {"help site", "214 Type QUOTE HELP for"}, {"FEAT", "502"},
+               {right, "530"}, {"USER operato", "331"}, {right, "530"}, {"USER operator", "331"},
+               {"PASS", "530"}, {right + " ", "530"}, {right, "230 User logged in, proceed."},
+               {"NOOP", "200"}, {"USER operator", "331"}, {"NOOP", "530"}, {"QUIT", "221 Goodbye."}});
+  EXPECT_TRUE(Ends(ftp.control().connection()));
+
+  FtpClient next(board);
+  EXPECT_THAT(next.Ask(right), StartsWith("530"));  // The name went with the last client.
+  EXPECT_FALSE(board.console().Contains(FtpClient::PASSWORD));
+}
+
+TEST_F(FtpServer, WithoutALoginInTheEnvironmentNobodyGetsIn) {
+  for (const char* variable : {"FTP_USER", "FTP_HASH"}) {
+    FtpClient::Provision(board.top().memories());
+    board.top().memories().UnsetVariable(variable);
+    Start();
+    FtpClient ftp(board);
+    Expect(ftp, {{"USER", "331"}, {"PASS", "530"}, {std::string("PASS ") + FtpClient::PASSWORD, "530"}});
+    EXPECT_FALSE(ftp.LogIn());
+  }
+}
+
+TEST_F(FtpServer, AnswersTheSmallCommands) {
+  FtpClient ftp = LoggedIn();
+  Expect(ftp, {
+      {"ABOR", "502 Command not implemented."}, {"NOOPS", "502"}, {"ACCT x", "202"}, {"syst", "215 UNIX Type: L8"},
+      {"TYPE I", "200 TYPE set to I."}, {"TYPE A N", "200 TYPE set to A."}, {"TYPE i", "504"}, {"TYPE", "504"},
+      {"STRU F", "200 STRU set to F."}, {"MODE S", "200 Mode set to S."}, {"MODE B", "504"}, {"STAT", "211"},
+      {"ALLO 5", "200"}, {"RNFR a", "550"}, {"RNTO b", "503"}, {"SITE", SYNTAX_ERROR}, {"SITE chmod", "502"},
+      {"SITE reconfigure", "550"}, {"NOOP " + std::string(1017, 'x'), "200"},
+      {"NOOP " + std::string(1018, 'x'), "500 Command line too long."}, {"NOOP\nNOOP", "502"},
+      {std::string("DELE a\0b", 8), SYNTAX_ERROR},
+  });
+  ftp.control().Send("SYST\r\nSTAT\r\nNO");
+  EXPECT_THAT(ftp.Reply(), StartsWith("215"));
+  EXPECT_THAT(ftp.Reply(), StartsWith("211"));
+  EXPECT_EQ(ftp.Ask("OP"), "200 Command okay.");
+}
+
+TEST_F(FtpServer, WalksAndChangesTheTree) {
+  card.Write("/file", "12345");
+  FtpClient ftp = LoggedIn();
+  Expect(ftp, {
+      {"PWD", "257 \"/[cflash]/\""}, {"MKD sixteen letters!", "226 Command okay."},
+      {"MKD seventeen letters", "550 Requested action not taken: directory name exceeds 16 characters."},
+      {"CWD sixteen letters!", "250 Directory change ok."}, {"MKD inner", "226"}, {"CWD inner", "250"},
+      {"DELE ..", "550 Requested action not taken, internal error -3."}, {"CDUP", "200"},
+      {"PWD", "257 \"/[cflash]/sixteen letters!/\""}, {"DELE inner", NOT_TAKEN}, {"CWD ..", "250"},
+      {"RMD sixteen letters!", NOT_TAKEN}, {"RMD file", NOT_TAKEN},
+      {"CWD file", "550 Invalid directory \"/[cflash]/file/\"."}, {"CWD " + std::string(115, 'x'), TOO_LONG},
+      {"CWD /" + std::string(126, 'x'), TOO_LONG}, {"SIZE file", "213 5"}, {"SIZE /[cflash]/file", NOT_TAKEN},
+      {"MDTM 20200102030405 file", "253 Last modification time updated 2020/01/02 03:04:05"},
+      {"MDTM 20200230030405 file", SYNTAX_ERROR}, {"MDTM 2020010203040x file", SYNTAX_ERROR},
+      {"MDTM 19790102030405 file", SYNTAX_ERROR}, {"MDTM", SYNTAX_ERROR}, {"MDTM file", "213 20200102030405"},
+      {"MDTM none", "550 \"/[cflash]/none\" File/Directory not found"}, {"DELE file", "250 Delete successful."},
+      {"CWD ..", "250"}, {"CDUP", "200"}, {"PWD", "257 \"/\""}, {"CWD /[cflash]/sixteen letters!", "250"},
+      {"RMD inner", "226"},
+  });
+  EXPECT_EQ(card.Check(), "");
+}
+
+TEST_F(FtpServer, APathThatDoesNotFitIsNotCutToAnotherName) {
+  const std::string name(118, 'n');
+  card.Write("/" + name, "x");
+  FtpClient ftp = LoggedIn();
+  for (const char* command : {"DELE ", "SIZE ", "MDTM ", "MDTM 20200102030405 "})
+    EXPECT_EQ(ftp.Ask(command + name + "n"), TOO_LONG) << command;
+  EXPECT_EQ(ftp.Ask("SIZE " + name), "213 1");
+}
+
+TEST_F(FtpServer, ListsDirectoriesAndVolumes) {
+  FtpClient ftp = LoggedIn();
+  ftp.Upload("recent", "abc");
+  ftp.Upload("old", "defgh");
+  ftp.Ask("MDTM 20191105030405 old");
+  const sim::Host::Connection data = ftp.OpenData();
+  EXPECT_EQ(ftp.Ask("LIST -a"), "150 Opening passive data connection.");
+  EXPECT_THAT(ftp.Drain(*data), testing::MatchesRegex("drwxr--r--   1 user     group          0 Feb 29 12:3. \\.\r\n"
+                                                      "drwxr--r--   1 user     group          0 Feb 29 12:3. \\.\\.\r\n"
+                                                      "-rwxr--r--   1 user     group          3 Feb 29 12:3. recent\r\n"
+                                                      "-rwxr--r--   1 user     group          5 Nov 05  2019 old\r\n"));
+  EXPECT_EQ(ftp.control().ReadLine(), "226-Total 8 bytes in 2 files.");
+  EXPECT_EQ(ftp.Reply(), DONE);
+
+  std::string listing;
+  ftp.Ask("CWD /");
+  EXPECT_EQ(ftp.Download("NLST", listing), DONE);
+  EXPECT_EQ(listing, ".\r\n[boot]\r\n[cflash]\r\n");
+}
+
+TEST_F(FtpServer, MovesFilesOfAnySizeOnBothVolumes) {
+  FtpClient ftp = LoggedIn();
+  for (const char* volume : {"CWD /[cflash]", "CWD /[boot]"}) {
+    ftp.Ask(volume);
+    for (const size_t size : {150'000, 1, 0}) {
+      std::string fetched = "none";
+      EXPECT_EQ(ftp.Upload("FrameConfig.kvml", noise(size)), DONE);
+      EXPECT_EQ(ftp.Download("RETR FrameConfig.kvml", fetched), DONE);
+      EXPECT_TRUE(fetched == noise(size)) << volume << " " << size;
+    }
+  }
+  EXPECT_EQ(ftp.Upload("seventeen letters", ""), "550 Requested action not taken: file name exceeds 16 characters.");
+  EXPECT_EQ(card.Check(), "");
+
+  ftp.Ask("QUIT");
+  ftp.control().connection().Close();
+  board.RunFor(5min);
+  EXPECT_LE(sockets_in_use(), 2);  // The listener, and the connection of the refused upload.
+}
+
+TEST_F(FtpServer, AnUploadThatEndedBeforeItWasAskedForIsWhole) {
+  FtpClient ftp = LoggedIn();
+  const sim::Host::Connection data = ftp.OpenData();
+  data->Send("early");
+  data->Close();
+  board.RunFor(1s);
+  EXPECT_THAT(ftp.Ask("STOR f"), StartsWith("150"));
+  EXPECT_EQ(ftp.Reply(), DONE);
+  EXPECT_EQ(card.Read("/f"), "early");
+}
+
+TEST_F(FtpServer, ConnectsOnlyToTheClientsOwnHost) {
+  card.Write("/f", "contents");
+  FtpClient ftp = LoggedIn();
+  for (const char* address : {"10,10,0,201,14,153", "127,0,0,1,14,153", "10,10,0,250,4", "10,10,0,250,4,256",
+                              "10,10,0,250,,1", "10.10.0.250,4,1", ""})
+    EXPECT_EQ(ftp.Ask(std::string("PORT ") + address), SYNTAX_ERROR) << address;
+
+  for (const u16 port : {1025, 1026}) {
+    board.host().Listen(port);
+    EXPECT_EQ(ftp.Ask("PORT 10,10,0,250,4," + std::to_string(port % 256)), "200 PORT command successful.");
+    EXPECT_EQ(ftp.Ask("RETR f"), "150 Opening data connection.");
+    const sim::Host::Connection data = board.host().Accept(port);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->remote().port, 20);
+    EXPECT_EQ(ftp.Drain(*data), "contents");
+    EXPECT_EQ(ftp.Reply(), DONE);
+  }
+}
+
+TEST_F(FtpServer, AFailedDataConnectionLeavesTheFileAsItWas) {
+  card.Write("/f", "contents");
+  FtpClient ftp = LoggedIn();
+  Expect(ftp, {{"PORT 10,10,0,250,4,1", "200"}, {"STOR f", "425 Can't open data connection."}});
+
+  const sim::Endpoint passive = ftp.Passive();
+  ftp.control().SendLine("STOR f");
+  EXPECT_EQ(ftp.Reply(20s), "");
+  const sim::Host::Connection stranger = board.host(66).Connect(passive);
+  stranger->Send("forged");
+  EXPECT_TRUE(Ends(*stranger));
+  EXPECT_EQ(ftp.Reply(11s), "425 Can't open passive data connection.");
+  EXPECT_EQ(card.Read("/f"), "contents");
+}
+
+TEST_F(FtpServer, AFailedUploadIsNeverReportedAsDone) {
+  FtpClient ftp = LoggedIn();
+  for (const bool reset : {true, false}) {
+    const sim::Host::Connection data = ftp.OpenData();
+    ftp.Ask("STOR part");
+    data->Send("half");
+    board.RunFor(1s);
+    if (reset) data->Abort();
+    EXPECT_EQ(ftp.Reply(5s), aborted(reset ? 3 : 4));
+    EXPECT_EQ(card.Read("/part"), "half");
+  }
+  EXPECT_TRUE(board.console().Contains("FTP data inactivity timeout, closing connection\n"));
+
+  board.disk().FailAfterWrites(0);
+  EXPECT_EQ(ftp.Upload("part", "fails at the close"), aborted(-2));
+  board.disk().Heal();
+  board.disk().FailAfterWrites(3);
+  EXPECT_EQ(ftp.Upload("part", noise(50'000)), aborted(2));
+  board.disk().Heal();
+  EXPECT_EQ(ftp.Upload("none/f", "x"), NOT_TAKEN);
+}
+
+TEST_F(FtpServer, AFailedDownloadIsNeverReportedAsDone) {
+  card.Write("/f", noise(200'000));
+  FtpClient ftp = LoggedIn();
+  const sim::Host::Connection data = ftp.OpenData();
+  data->StallReading(true);
+  ftp.Ask("RETR f");
+  board.RunFor(2s);
+  data->Abort();
+  EXPECT_EQ(ftp.Reply(), aborted(3));
+
+  std::string fetched;
+  board.disk().SetBadSector(200);
+  EXPECT_EQ(ftp.Download("RETR f", fetched), aborted(2));
+  board.disk().SetBadSector(19);  // The root directory.
+  EXPECT_EQ(ftp.Download("LIST", fetched), aborted(2));
+}
+
+TEST_F(FtpServer, ServesOneClientUntilItLeavesOrFallsSilent) {
+  FtpClient first = LoggedIn();
+  FtpClient second(board);
+  const u16 port = first.control().connection().local().port;
+  EXPECT_EQ(second.greeting(), "420 host 10.10.0.250 port " + std::to_string(port) + " already connected");
+  EXPECT_TRUE(Ends(second.control().connection()));
+
+  first.control().SendLine("NOOP");  // Its end arrives with the command.
+  first.control().connection().Close();
+  EXPECT_TRUE(Ends(first.control().connection()));
+
+  FtpClient third = LoggedIn();
+  EXPECT_EQ(third.Reply(179s), "");
+  EXPECT_EQ(third.Reply(2s), "223 Inactivity timeout, closing connection");
+  EXPECT_TRUE(Ends(third.control().connection()));
+}
+
+TEST_F(FtpServer, SiteRebootAnswersAndResetsTheBoard) {
+  FtpClient ftp = LoggedIn();
+  const unsigned boots = board.top().boots();
+  EXPECT_EQ(ftp.Ask("SITE ReBoot now"), "221 Rebooting.");
+  EXPECT_TRUE(board.RunUntil([&] { return board.top().boots() > boots; }, 10s));
+}
+
+}  // namespace
+}  // namespace zmx::test

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "kernel/console.h"
+#include "kernel/critical_section.h"
+#include "kernel/print.h"
+#include "manage/telnet/telnet_console.h"
+#include "sim/peers/tcp_connection.h"
+#include "tests/support/board.h"
+#include "tests/support/network.h"
+
+namespace zmx::test {
+namespace {
+
+const std::string RULE = std::string(26, '-') + "\r\n";
+const std::string BANNER = "\xFF\xFD\x03\xFF\xFB\x01\xFF\xFB\x03" + RULE + "Hit Ctrl-D to end session.\r\n" + RULE;
+
+class Telnet : public testing::Test {
+ protected:
+  static constexpr int PRIORITY = 25;  // The server's, and the menu's.
+
+  Telnet() {
+    StartNetwork(board);
+    board.Run([] { telnet_console_init(PRIORITY); });
+  }
+
+  Client Connect() {
+    Client client = board.Connect(board.top(), 23);
+    EXPECT_EQ(client.ReadAll(), BANNER);
+    return client;
+  }
+
+  // What the menu would read.
+  std::string Keys() {
+    board.RunFor(500ms);
+    std::string keys;
+    board.Run([&] {
+      while (condev_poll()) keys += static_cast<char>(condev_getc());
+    });
+    return keys;
+  }
+
+  bool Ends(Client& client, sim::Time limit = 1s) {
+    return board.RunUntil([&] { return client.connection().ended(); }, limit);
+  }
+
+  Board board;
+};
+
+TEST_F(Telnet, SharesTheConsoleWithTheSerialPort) {
+  board.Run([] { puts("before anyone listens"); });
+  Client client = Connect();
+  client.Send("1\xFF\xFD\r");
+  EXPECT_EQ(Keys(), "\r1\xFF\xFD\r");
+  board.console().Type("x");
+  EXPECT_EQ(Keys(), "x");
+
+  std::string page;
+  for (int line = 0; line < 100; ++line) page += "line " + std::to_string(line) + " of a page far longer than the ring\r\n";
+  board.Run(
+      [] {
+        for (int line = 0; line < 100; ++line) printf("line %d of a page far longer than the ring\n", line);
+      },
+      60s, PRIORITY);
+  EXPECT_EQ(client.ReadAll(), page);
+  EXPECT_TRUE(board.console().Contains("line 99"));
+}
+
+TEST_F(Telnet, DropsTheLaterBytesOfWhatItCannotKeepUpWith) {
+  Client client = Connect();
+  client.Send(std::string(255, 'a') + "bbb");
+  EXPECT_EQ(Keys(), "\r" + std::string(255, 'a'));
+  board.Run([] {
+    const CriticalSection masked;  // As in an interrupt handler, where the hook must not wait.
+    for (int i = 0; i < 300; ++i) putchar(i < 256 ? 'a' : 'b');
+  });
+  EXPECT_EQ(client.ReadAll(), std::string(256, 'a'));
+}
+
+TEST_F(Telnet, NothingOfAClientOutlivesIt) {
+  const std::function<void(Client&)> endings[] = {
+      [](Client& client) { client.Send("more\x04keys"); },
+      [](Client& client) { client.connection().Close(); },
+      [](Client& client) { client.connection().Abort(); },
+  };
+  for (const auto& end : endings) {
+    Client client = Connect();
+    client.Send("unread");
+    board.RunFor(500ms);
+    end(client);
+    EXPECT_EQ(Keys(), "");
+  }
+}
+
+TEST_F(Telnet, ANewClientTakesOver) {
+  Client first = Connect();
+  first.Send("half a line");
+  board.RunFor(500ms);
+  Client second = Connect();
+  EXPECT_TRUE(Ends(first));
+  EXPECT_EQ(Keys(), "\r");
+  board.Run([] { puts("hello"); });
+  EXPECT_EQ(second.ReadAll(), "hello\r\n");
+  EXPECT_EQ(first.ReadAll(), "");
+}
+
+TEST_F(Telnet, EndsAfter45SecondsWithoutTrafficEitherWay) {
+  Client client = Connect();
+  EXPECT_FALSE(Ends(client, 40s));
+  client.Send("x");
+  EXPECT_FALSE(Ends(client, 40s));
+  board.Run([] { puts("tick"); });
+  EXPECT_FALSE(Ends(client, 44s));
+  EXPECT_TRUE(Ends(client, 2s));
+}
+
+TEST_F(Telnet, APanicIsPrintedWholeWhileAClientListens) {
+  const Client client = Connect();
+  const std::string report = board.RunToPanic([] { panic("lost %s", "the plot"); });
+  EXPECT_NE(report.find("lost the plot"), std::string::npos);
+  EXPECT_NE(report.find("SerIOd"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zmx::test
