@@ -28,7 +28,6 @@ void FileBoard::Restart() {
 
 void FileBoard::StartVolumes() {
   Run([] {
-    StartFlash();
     StartDisk();
     for (int waited = 0; waited < 2000 && !card_is_mounted(); waited += 50) sleep_ms(50);
   });
