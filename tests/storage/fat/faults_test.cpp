@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t SECTOR = 512;
 
-// Whole files must outlive a job that loses its power.
+// Made outside the jobs, because one that loses its power frees nothing.
 const std::string BYSTANDER = noise(1500, 1);
 const std::string UPLOAD = noise(8 * SECTOR + 1, 2);
 
@@ -55,7 +55,7 @@ constexpr Operation OPERATIONS[] = {
     {"Remove", [] { return fs_remove("[cflash]/large victim") == FS_OK; }},
 };
 
-// DIR has one free slot, and the first free cluster is the last but two that its sector of the FAT describes.
+// DIR has one free slot, and a new chain soon crosses from one sector of the FAT into the next (but on FAT12).
 class Interrupted : public testing::TestWithParam<std::tuple<CardKind, Operation>> {
  protected:
   Interrupted() {
