@@ -34,7 +34,8 @@ CardImage::CardImage(const CardKind& kind) : folder_(new_folder()), file_(folder
   std::ofstream(file_).close();
   std::filesystem::resize_file(file_, kind.kilobytes * 1024);
   if (kind.mkfs_options != nullptr) {
-    EXPECT_TRUE(succeeds(std::string("mkfs.fat ") + kind.mkfs_options + " " + in_quotes(file_) + " >/dev/null"));
+    EXPECT_TRUE(
+        succeeds(std::string("mkfs.fat ") + kind.mkfs_options + " " + in_quotes(file_) + " >/dev/null"));
   }
   mapping_ = Map();
 }
@@ -59,16 +60,20 @@ std::string CardImage::Check() const {
     std::filesystem::resize_file(volume, rest.size());
   }
   const std::filesystem::path report = folder_ / "report";
-  return succeeds("fsck.fat -n " + in_quotes(volume) + " >" + in_quotes(report) + " 2>&1") ? "" : contents_of(report);
+  return succeeds("fsck.fat -n " + in_quotes(volume) + " >" + in_quotes(report) + " 2>&1")
+             ? ""
+             : contents_of(report);
 }
 
 std::string CardImage::Mtools(const std::string& tool) const {
-  return "MTOOLS_SKIP_CHECK=1 " + tool + " -i " + in_quotes(file_) + "@@" + std::to_string(VolumeOffset()) + " ";
+  return "MTOOLS_SKIP_CHECK=1 " + tool + " -i " + in_quotes(file_) + "@@" + std::to_string(VolumeOffset()) +
+         " ";
 }
 
 std::optional<std::string> CardImage::Read(const std::string& path) const {
   const std::filesystem::path copy = folder_ / "copy";
-  if (!succeeds(Mtools("mtype") + in_quotes("::" + path) + " >" + in_quotes(copy) + " 2>/dev/null")) return std::nullopt;
+  if (!succeeds(Mtools("mtype") + in_quotes("::" + path) + " >" + in_quotes(copy) + " 2>/dev/null"))
+    return std::nullopt;
   return contents_of(copy);
 }
 

@@ -60,7 +60,8 @@ std::optional<std::string> read_file(const std::string& path, size_t chunk) {
   if (fs_open(&file, path.c_str()) != FS_OK) return std::nullopt;
   std::string contents;
   std::string piece(chunk, '\0');
-  while (const int count = fs_read(&file, piece.data(), 1, static_cast<u32>(chunk))) contents.append(piece, 0, count);
+  while (const int count = fs_read(&file, piece.data(), 1, static_cast<u32>(chunk)))
+    contents.append(piece, 0, count);
   fs_seek(&file, 0, FS_SEEK_END);
   if (fs_tell(&file) != contents.size()) return std::nullopt;
   return contents;

@@ -28,14 +28,15 @@ std::string FtpClient::Ask(std::string_view command) {
 }
 
 bool FtpClient::LogIn() {
-  return Ask(std::string("USER ") + USER).starts_with("331") && Ask(std::string("PASS ") + PASSWORD).starts_with("230");
+  return Ask(std::string("USER ") + USER).starts_with("331") &&
+         Ask(std::string("PASS ") + PASSWORD).starts_with("230");
 }
 
 sim::Endpoint FtpClient::Passive() {
   const std::string reply = Ask("PASV");
   sim::u8 n[6] = {};
-  EXPECT_EQ(std::sscanf(reply.c_str(), "227 Entering passive move (%hhu,%hhu,%hhu,%hhu,%hhu,%hhu).", &n[0], &n[1],
-                        &n[2], &n[3], &n[4], &n[5]),
+  EXPECT_EQ(std::sscanf(reply.c_str(), "227 Entering passive move (%hhu,%hhu,%hhu,%hhu,%hhu,%hhu).", &n[0],
+                        &n[1], &n[2], &n[3], &n[4], &n[5]),
             6)
       << reply;
   return {sim::load_be(n, 4), static_cast<sim::u16>(sim::load_be(&n[4], 2))};

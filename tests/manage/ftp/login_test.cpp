@@ -10,16 +10,19 @@ namespace {
 
 bool firmware_accepts(const std::string& text, std::string_view password) {
   const PasswordHash hash = parse_password_hash(text).value();
-  return pbkdf2_hmac_sha256(bytes_of(password), std::span(hash.salt).first(hash.salt_length), hash.rounds) == hash.key;
+  return pbkdf2_hmac_sha256(bytes_of(password), std::span(hash.salt).first(hash.salt_length), hash.rounds) ==
+         hash.key;
 }
 
 // The vectors of RFC 7914.
 TEST(PasswordHash, FactoryAndFirmwareGiveThePublishedKeys) {
-  const std::string once = "pbkdf2-sha256:1:73616c74:55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc";
+  const std::string once =
+      "pbkdf2-sha256:1:73616c74:55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc";
   EXPECT_EQ(sim::ftp_password_hash("passwd", bytes_of("salt"), 1), once);
   EXPECT_TRUE(firmware_accepts(once, "passwd"));
   EXPECT_TRUE(firmware_accepts(
-      "pbkdf2-sha256:80000:4E61436C:4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56", "Password"));
+      "pbkdf2-sha256:80000:4E61436C:4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56",
+      "Password"));
 }
 
 TEST(PasswordHash, FactoryAndFirmwareAgreeAtEveryLength) {
@@ -33,8 +36,9 @@ TEST(PasswordHash, FactoryAndFirmwareAgreeAtEveryLength) {
 TEST(PasswordHash, AMalformedOneIsNone) {
   const std::string key(64, 'a');
   ASSERT_TRUE(parse_password_hash("pbkdf2-sha256:1:00:" + key));
-  for (const std::string start : {"", "md5:1:00:", "pbkdf2-sha256:0:00:", "pbkdf2-sha256:1000001:00:", "pbkdf2-sha256:1::",
-                                  "pbkdf2-sha256:1:0:", "pbkdf2-sha256:1:0g:", "pbkdf2-sha256:1:00:aa", "pbkdf2-sha256:1:"})
+  for (const std::string start :
+       {"", "md5:1:00:", "pbkdf2-sha256:0:00:", "pbkdf2-sha256:1000001:00:", "pbkdf2-sha256:1::",
+        "pbkdf2-sha256:1:0:", "pbkdf2-sha256:1:0g:", "pbkdf2-sha256:1:00:aa", "pbkdf2-sha256:1:"})
     EXPECT_FALSE(parse_password_hash(start + key)) << start;
   EXPECT_FALSE(parse_password_hash("pbkdf2-sha256:1:00:"));
 }

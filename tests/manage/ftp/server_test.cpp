@@ -1,8 +1,7 @@
-#include "manage/ftp/ftp_server.h"
-
 #include <gmock/gmock.h>
 
 #include "board/rtc.h"
+#include "manage/ftp/ftp_server.h"
 #include "net/socket.h"
 #include "tests/support/files.h"
 #include "tests/support/ftp_client.h"
@@ -64,15 +63,25 @@ TEST_F(FtpServer, NothingWorksBeforeTheLogin) {
   card.Write("/kept", "x");
   FtpClient ftp(board);
   EXPECT_EQ(ftp.greeting(), "220 Type QUOTE HELP for information.");
-  for (const char* word : {"ACCT", "ALLO", "CDUP", "CWD",  "DELE", "LIST", "MKD",  "MODE", "MDTM",
-                           "NLST", "NOOP", "PASV", "PORT", "PWD",  "RETR", "RMD",  "RNFR", "RNTO",
+  for (const char* word : {"ACCT", "ALLO", "CDUP", "CWD",  "DELE", "LIST", "MKD", "MODE", "MDTM",
+                           "NLST", "NOOP", "PASV", "PORT", "PWD",  "RETR", "RMD", "RNFR", "RNTO",
                            "SITE", "SIZE", "STAT", "STOR", "STRU", "SYST", "TYPE"})
     EXPECT_THAT(ftp.Ask(std::string(word) + " kept"), StartsWith("530")) << word;
   const std::string right = std::string("PASS ") + FtpClient::PASSWORD;
-  Expect(ftp, {{"HELP", "214 Type QUOTE HELP SITE"}, {"help site", "214 Type QUOTE HELP for"}, {"FEAT", "502"},
-               {right, "530"}, {"USER operato", "331"}, {right, "530"}, {"USER operator", "331"},
-               {"PASS", "530"}, {right + " ", "530"}, {right, "230 User logged in, proceed."},
-               {"NOOP", "200"}, {"USER operator", "331"}, {"NOOP", "530"}, {"QUIT", "221 Goodbye."}});
+  Expect(ftp, {{"HELP", "214 Type QUOTE HELP SITE"},
+               {"help site", "214 Type QUOTE HELP for"},
+               {"FEAT", "502"},
+               {right, "530"},
+               {"USER operato", "331"},
+               {right, "530"},
+               {"USER operator", "331"},
+               {"PASS", "530"},
+               {right + " ", "530"},
+               {right, "230 User logged in, proceed."},
+               {"NOOP", "200"},
+               {"USER operator", "331"},
+               {"NOOP", "530"},
+               {"QUIT", "221 Goodbye."}});
   EXPECT_TRUE(Ends(ftp.control().connection()));
 
   FtpClient next(board);
@@ -94,14 +103,29 @@ TEST_F(FtpServer, WithoutALoginInTheEnvironmentNobodyGetsIn) {
 TEST_F(FtpServer, AnswersTheSmallCommands) {
   FtpClient ftp = LoggedIn();
   Expect(ftp, {
-      {"ABOR", "502 Command not implemented."}, {"NOOPS", "502"}, {"ACCT x", "202"}, {"syst", "215 UNIX Type: L8"},
-      {"TYPE I", "200 TYPE set to I."}, {"TYPE A N", "200 TYPE set to A."}, {"TYPE i", "504"}, {"TYPE", "504"},
-      {"STRU F", "200 STRU set to F."}, {"MODE S", "200 Mode set to S."}, {"MODE B", "504"}, {"STAT", "211"},
-      {"ALLO 5", "200"}, {"RNFR a", "550"}, {"RNTO b", "503"}, {"SITE", SYNTAX_ERROR}, {"SITE chmod", "502"},
-      {"SITE reconfigure", "550"}, {"NOOP " + std::string(1017, 'x'), "200"},
-      {"NOOP " + std::string(1018, 'x'), "500 Command line too long."}, {"NOOP\nNOOP", "502"},
-      {std::string("DELE a\0b", 8), SYNTAX_ERROR},
-  });
+                  {"ABOR", "502 Command not implemented."},
+                  {"NOOPS", "502"},
+                  {"ACCT x", "202"},
+                  {"syst", "215 UNIX Type: L8"},
+                  {"TYPE I", "200 TYPE set to I."},
+                  {"TYPE A N", "200 TYPE set to A."},
+                  {"TYPE i", "504"},
+                  {"TYPE", "504"},
+                  {"STRU F", "200 STRU set to F."},
+                  {"MODE S", "200 Mode set to S."},
+                  {"MODE B", "504"},
+                  {"STAT", "211"},
+                  {"ALLO 5", "200"},
+                  {"RNFR a", "550"},
+                  {"RNTO b", "503"},
+                  {"SITE", SYNTAX_ERROR},
+                  {"SITE chmod", "502"},
+                  {"SITE reconfigure", "550"},
+                  {"NOOP " + std::string(1017, 'x'), "200"},
+                  {"NOOP " + std::string(1018, 'x'), "500 Command line too long."},
+                  {"NOOP\nNOOP", "502"},
+                  {std::string("DELE a\0b", 8), SYNTAX_ERROR},
+              });
   ftp.control().Send("SYST\r\nSTAT\r\nNO");
   EXPECT_THAT(ftp.Reply(), StartsWith("215"));
   EXPECT_THAT(ftp.Reply(), StartsWith("211"));
@@ -112,21 +136,39 @@ TEST_F(FtpServer, WalksAndChangesTheTree) {
   card.Write("/file", "12345");
   FtpClient ftp = LoggedIn();
   Expect(ftp, {
-      {"PWD", "257 \"/[cflash]/\""}, {"MKD sixteen letters!", "226 Command okay."},
-      {"MKD seventeen letters", "550 Requested action not taken: directory name exceeds 16 characters."},
-      {"CWD sixteen letters!", "250 Directory change ok."}, {"MKD inner", "226"}, {"CWD inner", "250"},
-      {"DELE ..", "550 Requested action not taken, internal error -3."}, {"CDUP", "200"},
-      {"PWD", "257 \"/[cflash]/sixteen letters!/\""}, {"DELE inner", NOT_TAKEN}, {"CWD ..", "250"},
-      {"RMD sixteen letters!", NOT_TAKEN}, {"RMD file", NOT_TAKEN},
-      {"CWD file", "550 Invalid directory \"/[cflash]/file/\"."}, {"CWD " + std::string(115, 'x'), TOO_LONG},
-      {"CWD /" + std::string(126, 'x'), TOO_LONG}, {"SIZE file", "213 5"}, {"SIZE /[cflash]/file", NOT_TAKEN},
-      {"MDTM 20200102030405 file", "253 Last modification time updated 2020/01/02 03:04:05"},
-      {"MDTM 20200230030405 file", SYNTAX_ERROR}, {"MDTM 2020010203040x file", SYNTAX_ERROR},
-      {"MDTM 19790102030405 file", SYNTAX_ERROR}, {"MDTM", SYNTAX_ERROR}, {"MDTM file", "213 20200102030405"},
-      {"MDTM none", "550 \"/[cflash]/none\" File/Directory not found"}, {"DELE file", "250 Delete successful."},
-      {"CWD ..", "250"}, {"CDUP", "200"}, {"PWD", "257 \"/\""}, {"CWD /[cflash]/sixteen letters!", "250"},
-      {"RMD inner", "226"},
-  });
+                  {"PWD", "257 \"/[cflash]/\""},
+                  {"MKD sixteen letters!", "226 Command okay."},
+                  {"MKD seventeen letters",
+                   "550 Requested action not taken: directory name exceeds 16 characters."},
+                  {"CWD sixteen letters!", "250 Directory change ok."},
+                  {"MKD inner", "226"},
+                  {"CWD inner", "250"},
+                  {"DELE ..", "550 Requested action not taken, internal error -3."},
+                  {"CDUP", "200"},
+                  {"PWD", "257 \"/[cflash]/sixteen letters!/\""},
+                  {"DELE inner", NOT_TAKEN},
+                  {"CWD ..", "250"},
+                  {"RMD sixteen letters!", NOT_TAKEN},
+                  {"RMD file", NOT_TAKEN},
+                  {"CWD file", "550 Invalid directory \"/[cflash]/file/\"."},
+                  {"CWD " + std::string(115, 'x'), TOO_LONG},
+                  {"CWD /" + std::string(126, 'x'), TOO_LONG},
+                  {"SIZE file", "213 5"},
+                  {"SIZE /[cflash]/file", NOT_TAKEN},
+                  {"MDTM 20200102030405 file", "253 Last modification time updated 2020/01/02 03:04:05"},
+                  {"MDTM 20200230030405 file", SYNTAX_ERROR},
+                  {"MDTM 2020010203040x file", SYNTAX_ERROR},
+                  {"MDTM 19790102030405 file", SYNTAX_ERROR},
+                  {"MDTM", SYNTAX_ERROR},
+                  {"MDTM file", "213 20200102030405"},
+                  {"MDTM none", "550 \"/[cflash]/none\" File/Directory not found"},
+                  {"DELE file", "250 Delete successful."},
+                  {"CWD ..", "250"},
+                  {"CDUP", "200"},
+                  {"PWD", "257 \"/\""},
+                  {"CWD /[cflash]/sixteen letters!", "250"},
+                  {"RMD inner", "226"},
+              });
   EXPECT_EQ(card.Check(), "");
 }
 
@@ -146,10 +188,11 @@ TEST_F(FtpServer, ListsDirectoriesAndVolumes) {
   ftp.Ask("MDTM 20191105030405 old");
   const sim::Host::Connection data = ftp.OpenData();
   EXPECT_EQ(ftp.Ask("LIST -a"), "150 Opening passive data connection.");
-  EXPECT_THAT(ftp.Drain(*data), testing::MatchesRegex("drwxr--r--   1 user     group          0 Feb 29 12:3. \\.\r\n"
-                                                      "drwxr--r--   1 user     group          0 Feb 29 12:3. \\.\\.\r\n"
-                                                      "-rwxr--r--   1 user     group          3 Feb 29 12:3. recent\r\n"
-                                                      "-rwxr--r--   1 user     group          5 Nov 05  2019 old\r\n"));
+  EXPECT_THAT(ftp.Drain(*data),
+              testing::MatchesRegex("drwxr--r--   1 user     group          0 Feb 29 12:3. \\.\r\n"
+                                    "drwxr--r--   1 user     group          0 Feb 29 12:3. \\.\\.\r\n"
+                                    "-rwxr--r--   1 user     group          3 Feb 29 12:3. recent\r\n"
+                                    "-rwxr--r--   1 user     group          5 Nov 05  2019 old\r\n"));
   EXPECT_EQ(ftp.control().ReadLine(), "226-Total 8 bytes in 2 files.");
   EXPECT_EQ(ftp.Reply(), DONE);
 
@@ -170,7 +213,8 @@ TEST_F(FtpServer, MovesFilesOfAnySizeOnBothVolumes) {
       EXPECT_TRUE(fetched == noise(size)) << volume << " " << size;
     }
   }
-  EXPECT_EQ(ftp.Upload("seventeen letters", ""), "550 Requested action not taken: file name exceeds 16 characters.");
+  EXPECT_EQ(ftp.Upload("seventeen letters", ""),
+            "550 Requested action not taken: file name exceeds 16 characters.");
   EXPECT_EQ(card.Check(), "");
 
   ftp.Ask("QUIT");

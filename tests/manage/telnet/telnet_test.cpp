@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/assert.h"
 #include "kernel/console.h"
 #include "kernel/critical_section.h"
 #include "kernel/print.h"
@@ -12,7 +13,8 @@ namespace zmx::test {
 namespace {
 
 const std::string RULE = std::string(26, '-') + "\r\n";
-const std::string BANNER = "\xFF\xFD\x03\xFF\xFB\x01\xFF\xFB\x03" + RULE + "Hit Ctrl-D to end session.\r\n" + RULE;
+const std::string BANNER =
+    "\xFF\xFD\x03\xFF\xFB\x01\xFF\xFB\x03" + RULE + "Hit Ctrl-D to end session.\r\n" + RULE;
 
 class Telnet : public testing::Test {
  protected:
@@ -55,7 +57,8 @@ TEST_F(Telnet, SharesTheConsoleWithTheSerialPort) {
   EXPECT_EQ(Keys(), "x");
 
   std::string page;
-  for (int line = 0; line < 100; ++line) page += "line " + std::to_string(line) + " of a page far longer than the ring\r\n";
+  for (int line = 0; line < 100; ++line)
+    page += "line " + std::to_string(line) + " of a page far longer than the ring\r\n";
   board.Run(
       [] {
         for (int line = 0; line < 100; ++line) printf("line %d of a page far longer than the ring\n", line);

@@ -53,8 +53,15 @@ class FtpFile : public testing::Test {
   Names heard;
   std::map<std::string, std::string> replies = {
       {"", "220-Welcome\r\n220-" + std::string(600, 'x') + "\r\n550\r\n220 Ready"},
-      {"USER", "331 Password"}, {"PASS", "230 In"}, {"ACCT", "230 In"}, {"STRU", "200 Ok"}, {"MODE", "200 Ok"},
-      {"CWD ", "250 Ok"}, {"TYPE", "200 Ok"}, {"PASV", "227 Passive (10,10,0,250,4,1)"}, {"REST", "350 Ok"},
+      {"USER", "331 Password"},
+      {"PASS", "230 In"},
+      {"ACCT", "230 In"},
+      {"STRU", "200 Ok"},
+      {"MODE", "200 Ok"},
+      {"CWD ", "250 Ok"},
+      {"TYPE", "200 Ok"},
+      {"PASV", "227 Passive (10,10,0,250,4,1)"},
+      {"REST", "350 Ok"},
       {"RETR", "150 Here it comes"},
   };
 
@@ -88,8 +95,8 @@ TEST_F(FtpFile, StreamsForwardsAndLogsInAgainToGoBack) {
   ASSERT_EQ(Open("ftp://10.10.0.250/images/v3/fpga.bit"), 0);
   EXPECT_TRUE(Read(0, 1024) == CONTENTS.substr(0, 1024));
   EXPECT_TRUE(Read(4000, 2000) == CONTENTS.substr(4000));
-  EXPECT_EQ(heard, (Names{"USER anonymous", "PASS ftpcli@", "STRU F", "MODE S", "CWD images/v3", "TYPE I", "PASV",
-                          "RETR fpga.bit"}));
+  EXPECT_EQ(heard, (Names{"USER anonymous", "PASS ftpcli@", "STRU F", "MODE S", "CWD images/v3", "TYPE I",
+                          "PASV", "RETR fpga.bit"}));
 
   EXPECT_TRUE(Read(512, 100) == CONTENTS.substr(512, 100));
   EXPECT_EQ(heard.end()[-2], "REST 512");
@@ -103,7 +110,8 @@ TEST_F(FtpFile, StreamsForwardsAndLogsInAgainToGoBack) {
 TEST_F(FtpFile, LogsInAsTheDefaultServerAsks) {
   replies["PASS"] = "332 Account";
   ASSERT_EQ(Open("ftp:fpga"), 0);
-  EXPECT_EQ(heard, (Names{"USER anonymous", "PASS ftpcli@", "ACCT anonymous", "STRU F", "MODE S", "TYPE I", "PASV", "RETR fpga"}));
+  EXPECT_EQ(heard, (Names{"USER anonymous", "PASS ftpcli@", "ACCT anonymous", "STRU F", "MODE S", "TYPE I",
+                          "PASV", "RETR fpga"}));
   Serve([&] { ufile_close(&file); });
 
   heard.clear();
@@ -114,9 +122,17 @@ TEST_F(FtpFile, LogsInAsTheDefaultServerAsks) {
 
 TEST_F(FtpFile, ARefusalAtAnyStepFailsAndLeavesNoSocketOpen) {
   const std::pair<const char*, const char*> refusals[] = {
-      {"", "421 Busy"},   {"USER", "530 No"}, {"PASS", "530 No"}, {"STRU", "504 No"}, {"MODE", "504 No"},
-      {"CWD ", "550 No"}, {"TYPE", "504 No"}, {"PASV", "425 No"}, {"PASV", "227 (10,10,0,250,4)"},
-      {"PASV", "227 (10,10,0,250,9,9)"},      {"RETR", "550 No"},
+      {"", "421 Busy"},
+      {"USER", "530 No"},
+      {"PASS", "530 No"},
+      {"STRU", "504 No"},
+      {"MODE", "504 No"},
+      {"CWD ", "550 No"},
+      {"TYPE", "504 No"},
+      {"PASV", "425 No"},
+      {"PASV", "227 (10,10,0,250,4)"},
+      {"PASV", "227 (10,10,0,250,9,9)"},
+      {"RETR", "550 No"},
   };
   for (const auto& [step, reply] : refusals) {
     const std::string usual = std::exchange(replies[step], reply);
@@ -128,7 +144,8 @@ TEST_F(FtpFile, ARefusalAtAnyStepFailsAndLeavesNoSocketOpen) {
 
 TEST_F(FtpFile, ABadNameSendsNothing) {
   const std::string too_long(256, 'x');
-  for (const std::string& name : Names{"//10.10.0.250", "//host/f", "f\r\nDELE g", "d\n/f", too_long, too_long + "/f"})
+  for (const std::string& name :
+       Names{"//10.10.0.250", "//host/f", "f\r\nDELE g", "d\n/f", too_long, too_long + "/f"})
     EXPECT_EQ(Open("ftp:" + name), -1) << name;
   EXPECT_EQ(heard, Names{});
 }

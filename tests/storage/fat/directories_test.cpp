@@ -86,8 +86,8 @@ TEST_F(Tree, RefusesWhatWouldLoseOrSpoilEntries) {
     }
     std::string deep = "/dir";
     while (deep.size() <= 256) deep += "/.";
-    for (const std::string& path : Names{"", "/", "/...", "/ ", "name", "/dir", "/dir/file/x", "/none/x", "//x",
-                                         "/" + std::string(256, 'n'), deep + "/x"}) {
+    for (const std::string& path : Names{"", "/", "/...", "/ ", "name", "/dir", "/dir/file/x", "/none/x",
+                                         "//x", "/" + std::string(256, 'n'), deep + "/x"}) {
       EXPECT_EQ(fs_create(&file, ("[cflash]" + path).c_str()), FS_FAILED) << path;
       EXPECT_EQ(fs_mkdir(("[cflash]" + path).c_str()), FS_FAILED) << path;
     }
@@ -99,10 +99,12 @@ TEST_F(Tree, EveryListedNameOpensItsOwnFile) {
   card.Write("/\u03A9mega.txt", "4");
   board.Restart();
   board.Run([] {
-    const Names names = {"a name of 24 characters.x", "a+b.txt", "a=b.txt", "caf\xE9.txt", "", "a name of 23 characters"};
+    const Names names = {"a name of 24 characters.x", "a+b.txt", "a=b.txt", "caf\xE9.txt", "",
+                         "a name of 23 characters"};
     for (size_t i = 0; i < names.size(); ++i) write_file("[cflash]/" + names[i], std::to_string(i));
     std::string contents;
-    for (const std::string& name : list_names("[cflash]/")) contents += read_file("[cflash]/" + name).value_or("?");
+    for (const std::string& name : list_names("[cflash]/"))
+      contents += read_file("[cflash]/" + name).value_or("?");
     EXPECT_EQ(contents, "401235");
     EXPECT_EQ(read_file("[cflash]/ANAMEOF2.X"), "0");
     EXPECT_FALSE(read_file("[cflash]/A_B   ~1.TXT"));  // Its long name is the one that is listed.
@@ -115,7 +117,8 @@ TEST_F(Tree, EveryListedNameOpensItsOwnFile) {
 }
 
 TEST_F(Tree, ALongNameWithAWrongChecksumGivesWayToTheShortOne) {
-  board.Run([] { write_file("[cflash]/first of two names", "1") && write_file("[cflash]/second name", "2"); });
+  board.Run(
+      [] { write_file("[cflash]/first of two names", "1") && write_file("[cflash]/second name", "2"); });
   card.EntryNamed("FIRSTOFT   ").data()[13 - 32] ^= 1;
   card.EntryNamed("SECONDNA   ")[7] = 'X';
   board.Run([] { EXPECT_EQ(list_names("[cflash]/"), (Names{"FIRSTOFT", "SECONDNX"})); });
@@ -138,8 +141,9 @@ TEST_F(Tree, StampsAreKeptToTheSecondAndChecked) {
 
     const FileStamp last = {{2107, 12, 31}, {23, 59, 59}};
     EXPECT_EQ(fs_set_times("[cflash]/stamped", last), FS_OK);
-    for (const FileStamp& bad : {FileStamp{{1979, 12, 31}, {}}, FileStamp{{2108, 1, 1}, {}}, FileStamp{{2023, 2, 29}, {}},
-                                 FileStamp{{2024, 13, 1}, {}}, FileStamp{{2024, 1, 1}, {24, 0, 0}}})
+    for (const FileStamp& bad :
+         {FileStamp{{1979, 12, 31}, {}}, FileStamp{{2108, 1, 1}, {}}, FileStamp{{2023, 2, 29}, {}},
+          FileStamp{{2024, 13, 1}, {}}, FileStamp{{2024, 1, 1}, {24, 0, 0}}})
       EXPECT_EQ(fs_set_times("[cflash]/stamped", bad), FS_FAILED);
     ASSERT_TRUE(write_file("[cflash]/stamped", "overwritten"));
     fs_stat("[cflash]/stamped", &entry);

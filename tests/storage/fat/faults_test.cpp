@@ -23,12 +23,15 @@ FatLayout layout_of(const CardImage& card) {
   return parse_boot_sector(card.bytes().first<SECTOR>(), card.bytes().size()).value();
 }
 
-u32 first_cluster_of(const CardImage& card, std::string_view name) { return load_le16(&card.EntryNamed(name)[26]); }
+u32 first_cluster_of(const CardImage& card, std::string_view name) {
+  return load_le16(&card.EntryNamed(name)[26]);
+}
 
 // The start of a card, which is all that these tests change.
 class Snapshot {
  public:
-  explicit Snapshot(const CardImage& card) : card_(card), bytes_(card.bytes().begin(), card.bytes().begin() + (1 << 20)) {}
+  explicit Snapshot(const CardImage& card)
+      : card_(card), bytes_(card.bytes().begin(), card.bytes().begin() + (1 << 20)) {}
   void Restore() const { std::ranges::copy(bytes_, card_.bytes().begin()); }
 
  private:
@@ -38,8 +41,8 @@ class Snapshot {
 
 bool upload(const char* path) {
   FileSysFile file;
-  return fs_create(&file, path) == FS_OK && fs_write(&file, UPLOAD.data(), static_cast<u32>(UPLOAD.size()), 1) == 1 &&
-         fs_close(&file) == FS_OK;
+  return fs_create(&file, path) == FS_OK &&
+         fs_write(&file, UPLOAD.data(), static_cast<u32>(UPLOAD.size()), 1) == 1 && fs_close(&file) == FS_OK;
 }
 
 struct Operation {
@@ -55,7 +58,8 @@ constexpr Operation OPERATIONS[] = {
     {"Remove", [] { return fs_remove("[cflash]/large victim") == FS_OK; }},
 };
 
-// DIR has one free slot, and a new chain soon crosses from one sector of the FAT into the next (but on FAT12).
+// DIR has one free slot, and a new chain soon crosses from one sector of the FAT into the next (but on
+// FAT12).
 class Interrupted : public testing::TestWithParam<std::tuple<CardKind, Operation>> {
  protected:
   Interrupted() {
@@ -77,20 +81,24 @@ class Interrupted : public testing::TestWithParam<std::tuple<CardKind, Operation
     });
     static const std::regex TOLERATED(
         "fsck.fat .*|.*clusters|/.*|Leaving filesystem unchanged.|Reclaimed .*|FATs differ but .*|"
-        " *Using first FAT.|.*cluster chain length is > .*| *Truncating file to .*|Orphaned long file name .*|"
+        " *Using first FAT.|.*cluster chain length is > .*| *Truncating file to .*|Orphaned long file name "
+        ".*|"
         " *Auto-deleting.|Free cluster summary uninitialized.*|");
     std::istringstream report(card.Check());
-    for (std::string line; std::getline(report, line);) EXPECT_TRUE(std::regex_match(line, TOLERATED)) << report.str();
+    for (std::string line; std::getline(report, line);)
+      EXPECT_TRUE(std::regex_match(line, TOLERATED)) << report.str();
   }
 
   const CardImage card{std::get<CardKind>(GetParam())};
   const Operation operation = std::get<Operation>(GetParam());
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, Interrupted,
-    testing::Combine(testing::Values(FAT12_CARD, FAT16_CARD, FAT32_CARD), testing::ValuesIn(OPERATIONS)),
-    [](const auto& row) { return std::string(std::get<0>(row.param).name) + std::get<1>(row.param).name; });
+INSTANTIATE_TEST_SUITE_P(Operations, Interrupted,
+                         testing::Combine(testing::Values(FAT12_CARD, FAT16_CARD, FAT32_CARD),
+                                          testing::ValuesIn(OPERATIONS)),
+                         [](const auto& row) {
+                           return std::string(std::get<0>(row.param).name) + std::get<1>(row.param).name;
+                         });
 
 TEST_P(Interrupted, APowerCutAtAnyWriteHarmsNothingElse) {
   const Snapshot before(card);
@@ -230,7 +238,8 @@ TEST_F(Damaged, RandomDamageNeverStopsTheCard) {
     before.Restore();
     for (int hit = 0; hit < 10; ++hit) {
       const size_t sector = targets[random() % std::size(targets)];
-      card.bytes()[sector * SECTOR + random() % (sector <= layout.first_fat_sector ? 48 : 224)] = random() & 0xFF;
+      card.bytes()[sector * SECTOR + random() % (sector <= layout.first_fat_sector ? 48 : 224)] =
+          random() & 0xFF;
     }
     board.Restart();
     board.Run([&] {

@@ -91,13 +91,16 @@ TEST(Mount, FollowsOnlyFatPartitionsThatLieOnTheMedium) {
   const struct {
     u32 type, start;
     bool mounts;
-  } cases[] = {{0x01, 63, true}, {0x06, 63, true}, {0x0C, 63, false}, {0x01, 4096, false}, {0x01, ~0u, false}};
+  } cases[] = {
+      {0x01, 63, true}, {0x06, 63, true}, {0x0C, 63, false}, {0x01, 4096, false}, {0x01, ~0u, false}};
   for (const auto& row : cases) {
     Patch{462 + 4, 1, row.type}.ApplyTo(card.bytes());  // In the second entry, and longer than the medium.
     Patch{462 + 8, 4, row.start}.ApplyTo(card.bytes());
     Patch{462 + 12, 4, 1'000'000}.ApplyTo(card.bytes());
     board.Restart();
-    board.Run([&] { EXPECT_EQ(read_file("[cflash]/hello") == "there", row.mounts) << row.type << " " << row.start; });
+    board.Run([&] {
+      EXPECT_EQ(read_file("[cflash]/hello") == "there", row.mounts) << row.type << " " << row.start;
+    });
   }
 }
 

@@ -39,13 +39,19 @@ TEST(ShortName, MatchingPassesOverSurplusCharacters) {
     std::string_view bytes, name;
     bool matches;
   } cases[] = {
-      {"SYSTEM00KVM", "system00.kvml", true}, {"LONGFILEDAT", "longfilename.dat", true},
-      {"LONGFILEDAT", "longfil.dat", false},  {"LONGFILEDAT", "longfile", false},
-      {"README     ", "readme.txt", false},   {"\x05T\xE9        ", "\xE5t\xE9", true},
-      {"A_B   ~1TXT", "a_b   ~1.txt", true},  {"..         ", "..", true},
-      {"..         ", ".", false},            {".          ", "...", false},
+      {"SYSTEM00KVM", "system00.kvml", true},
+      {"LONGFILEDAT", "longfilename.dat", true},
+      {"LONGFILEDAT", "longfil.dat", false},
+      {"LONGFILEDAT", "longfile", false},
+      {"README     ", "readme.txt", false},
+      {"\x05T\xE9        ", "\xE5t\xE9", true},
+      {"A_B   ~1TXT", "a_b   ~1.txt", true},
+      {"..         ", "..", true},
+      {"..         ", ".", false},
+      {".          ", "...", false},
   };
-  for (const auto& [bytes, name, matches] : cases) EXPECT_EQ(short_name_matches(stored(bytes), name), matches) << name;
+  for (const auto& [bytes, name, matches] : cases)
+    EXPECT_EQ(short_name_matches(stored(bytes), name), matches) << name;
 }
 
 TEST(LongName, EndsWithAZeroAndPaddingOnlyWhereThereIsRoom) {
@@ -63,9 +69,11 @@ TEST(LongName, NeedsEveryPartInOrder) {
     std::vector<u8> ordinals;
     size_t length;
   } cases[] = {
-      {{0x43, 2, 1}, 39}, {{0x43, 1}, 0}, {{0x43, 2}, 0},    {{2, 1}, 0},          {{0x40}, 0},
-      {{0x41, 0}, 0},     {{0x55}, 0},    {{0x42, 2, 1}, 0}, {{0x43, 0x41}, 13},
-      {{0x54, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 260},
+      {{0x43, 2, 1}, 39}, {{0x43, 1}, 0},
+      {{0x43, 2}, 0},     {{2, 1}, 0},
+      {{0x40}, 0},        {{0x41, 0}, 0},
+      {{0x55}, 0},        {{0x42, 2, 1}, 0},
+      {{0x43, 0x41}, 13}, {{0x54, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 260},
   };
   for (const auto& [ordinals, length] : cases) {
     LongName name;

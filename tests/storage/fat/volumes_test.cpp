@@ -56,7 +56,8 @@ TEST_P(Volume, OtherSystemsReadWhatTheFirmwareWrote) {
     put("/shrinks.bin", 100'000);
     put("/emptied.bin", 40'000);
     put("/Outside Broadcast/van/" + std::string(255, 'n'), 1);
-    for (int i = 0; i < 12; ++i) put("/Outside Broadcast/camera+position " + std::to_string(i) + ".kvml", 512 * i);
+    for (int i = 0; i < 12; ++i)
+      put("/Outside Broadcast/camera+position " + std::to_string(i) + ".kvml", 512 * i);
     put("/grows.bin", 300'000, 1460);
     put("/shrinks.bin", 10);
     put("/emptied.bin", 0);
@@ -76,7 +77,8 @@ TEST_P(Volume, WritesLandWhereTheyWereSought) {
     FileSysFile file;
     ASSERT_EQ(fs_create(&file, "[cflash]/patched"), FS_OK);
     fs_write(&file, expected.data(), 1, 100'000);
-    const std::pair<int, u32> patches[] = {{32770, 5}, {32768, 32768}, {32780, 1}, {3, 70'000}, {99'990, 40'000}};
+    const std::pair<int, u32> patches[] = {
+        {32770, 5}, {32768, 32768}, {32780, 1}, {3, 70'000}, {99'990, 40'000}};
     for (const auto& [position, size] : patches) {
       const std::string patch = noise(size, size);
       expected.replace(position, size, patch);

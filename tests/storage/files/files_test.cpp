@@ -30,7 +30,8 @@ TEST_F(Files, APathResolvesByMountNameOrSlotName) {
     ASSERT_TRUE(write_file("[cflash]/f", "x"));
     FileSysFile file;
     for (const char* path : {"/[cflash]/f", "[ata1]/f"}) EXPECT_EQ(fs_open(&file, path), FS_OK) << path;
-    for (const char* path : {"", "f", "//[cflash]/f", "[cflash/f", "[]/f", "[CFLASH]/f", "[cflas]/f", "[ata0]/f"})
+    for (const char* path :
+         {"", "f", "//[cflash]/f", "[cflash/f", "[]/f", "[CFLASH]/f", "[cflas]/f", "[ata0]/f"})
       EXPECT_EQ(fs_open(&file, path), FS_NO_MOUNT) << path;
     EXPECT_EQ(fs_opendir(&file, "[other]/"), FS_FAILED);
   });
