@@ -9,13 +9,6 @@ constexpr u32 ALARM_WORD = 64;
 constexpr u32 BUZZER_WORD = 67;
 constexpr u32 LED_WORD = 1792;
 
-constexpr std::pair<std::string_view, Button> BUTTON_NAMES[] = {
-    {"reset", Button::RESET},
-    {"take-control", Button::TAKE_CONTROL},
-    {"show-name", Button::SHOW_NAME},
-    {"show-addresses", Button::SHOW_ADDRESSES},
-};
-
 constexpr std::pair<unsigned, std::string_view> LED_NAMES[] = {
     {0, "heartbeat"},    {2, "in-control"},      {4, "ref-1"},      {5, "ref-1-alarm"},   {6, "ref-2"},
     {7, "ref-2-alarm"},  {8, "route-saved"},     {10, "talvex"},    {11, "talvex-error"}, {12, "tlink"},
@@ -24,12 +17,6 @@ constexpr std::pair<unsigned, std::string_view> LED_NAMES[] = {
 };
 
 }  // namespace
-
-std::optional<Button> button_named(std::string_view name) {
-  for (const auto& [known, button] : BUTTON_NAMES)
-    if (known == name) return button;
-  return std::nullopt;
-}
 
 // The contacts pull their lines low.
 void FrontPanel::Hold(Button button, bool down) { chip_.port('C').Drive(static_cast<u32>(button), !down); }

@@ -2,9 +2,7 @@
 // buttons and the service jumper.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "sim/board/fpga.h"
 
@@ -12,9 +10,6 @@ namespace sim {
 
 // Their lines of port C.
 enum class Button : u32 { SHOW_NAME = 0x80, SHOW_ADDRESSES = 0x100, TAKE_CONTROL = 0x200, RESET = 0x10000 };
-
-// "reset", "take-control", "show-name" or "show-addresses".
-std::optional<Button> button_named(std::string_view name);
 
 class FrontPanel : Pinned {
  public:

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "sim/board/peripherals.h"
 #include "sim/frame/frame.h"
 #include "sim/frame/lan.h"
 #include "sim/host/pacer.h"
@@ -70,7 +71,8 @@ std::string status_line(Controller& controller) {
   if (!controller.powered()) return name + ": off\n";
   std::string line = name + (controller.InControl() ? ": in control" : ": standby");
   line += ", display \"" + controller.DisplayText() + '"';
-  return line + '\n';
+  const std::string lit = controller.peripherals().panel.LitNames();
+  return line + ", LEDs: " + (lit.empty() ? "none" : lit) + '\n';
 }
 
 Outcome status(Bench& bench, Arguments& /*arguments*/) {
@@ -83,6 +85,22 @@ Outcome power(Bench& bench, Arguments& arguments) {
   Controller& controller = arguments.ControllerOf(bench.frame);
   arguments.Either("on", "off") ? controller.PowerOn() : controller.PowerOff();
   return {};
+}
+
+Outcome jumper(Bench& bench, Arguments& arguments) {
+  FrontPanel& panel = arguments.ControllerOf(bench.frame).peripherals().panel;
+  panel.FitJumper(arguments.Either("on", "off"));
+  return {};
+}
+
+Outcome press(Bench& bench, Arguments& arguments) {
+  constexpr Button BUTTONS[] = {Button::RESET, Button::TAKE_CONTROL, Button::SHOW_NAME,
+                                Button::SHOW_ADDRESSES};
+  FrontPanel& panel = arguments.ControllerOf(bench.frame).peripherals().panel;
+  const Button button = BUTTONS[arguments.Choice({"reset", "take-control", "show-name", "show-addresses"})];
+  const Time held = arguments.Seconds();
+  panel.Press(button, held);
+  return {.takes = held};
 }
 
 Outcome link(Bench& bench, Arguments& arguments) {
@@ -114,6 +132,8 @@ struct Command {
 constexpr Command COMMANDS[] = {
     {"status", "the controllers, and the cards and fans that are out", status},
     {"power top|bottom on|off", "a controller's power", power},
+    {"jumper top|bottom on|off", "a controller's service jumper, which it reads as it starts", jumper},
+    {"press top|bottom BUTTON SECONDS", "hold reset, take-control, show-name or show-addresses", press},
     {"link cut|restore", "the link between the controllers", link},
     {"wait SECONDS", "return after so much simulated time", wait},
     {"speed N|max", "simulated seconds a second", speed},
