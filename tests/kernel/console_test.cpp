@@ -87,7 +87,7 @@ TEST(BaudRate, TheNearestUsableDivisorIsChosen) {
     u32 word = 0;
     EXPECT_EQ(brg_divisor_default(115200, &word), 3593u);
     EXPECT_EQ(word, 13u << 1);
-    for (const Case& c : {Case{115200, 26 << 1, 1, 540}, Case{300, 162 << 1 | 1, 3, 1},
+    for (const Case& c : {Case{115200, 26 << 1, 1, 540}, Case{300, 650 << 1 | 1, 1, 0},
                           Case{0, 4095 << 1 | 1, 3, BAUD_RATE_IMPOSSIBLE},
                           Case{UINT32_MAX, 4095 << 1 | 1, 3, BAUD_RATE_IMPOSSIBLE}}) {
       u32 bits = 0;
