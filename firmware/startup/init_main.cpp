@@ -10,6 +10,10 @@
 #include "board/rtc.h"
 #include "board/sram.h"
 #include "board/switch/ethernet_switch.h"
+#include "control/ports/eth_tasks.h"
+#include "control/ports/protocol_tasks.h"
+#include "control/ports/serial_tasks.h"
+#include "control/redundancy/control_state.h"
 #include "kernel/print.h"
 #include "report/alarm.h"
 #include "report/console_log.h"
@@ -82,11 +86,11 @@ constexpr Step STEPS[] = {
 
     // NETW
 
-    // PROT
+    {"PROT", "Initialize the protocol task", NOT_IN_UPGRADE, prot_task_init},
 
-    // SER
+    {"SER", "Initialize the serial tasks", NOT_IN_UPGRADE, serTasksInit},
 
-    // ETH
+    {"ETH", "Initialize the ethernet tasks", NOT_IN_UPGRADE, ethInit},
 
     {nullptr, nullptr, ALWAYS, [] { CLogger::Instance().Start(); }},
 
@@ -111,7 +115,7 @@ constexpr Step STEPS[] = {
 
     {"FPGI", "Initialize the FPGA Interrupts", NOT_IN_UPGRADE, frame_sync_init},
 
-    // RED
+    {"RED", "Initialize Redundancy", ALWAYS, redundancy_start},
 
     // MENU
 
