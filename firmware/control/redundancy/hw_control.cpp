@@ -18,7 +18,7 @@ constexpr u32 STATUS_GRID = 2;
 
 HwControl hw_control;
 
-void trace(const char* text) { trace_printf(TRACE_FC_REDUNDANCY, "FC_RED: %s\n", text); }
+void trace(const char* line) { trace_printf(TRACE_FC_REDUNDANCY, "%s", line); }
 
 }  // namespace
 
@@ -77,31 +77,31 @@ void HwControl::Decide() {
 }
 
 void HwControl::DecideWithPartnerStandingBy() {
-  if (in_control_) return trace("Remote not in control. This card is already in control");
-  trace("Remote not in control. Take control");
+  if (in_control_) return trace("FC_RED: Remote not in control. This card is already in control\n");
+  trace("FC_RED: Remote not in control. Take control\n");
   in_control_ = true;
   SendStatus();  // First, for the partner may be about to decide the same.
   GoInControl();
 }
 
 void HwControl::DecideWithPartnerSilent() {
-  if (in_control_) return trace("Remote was in-control.But not alive. This card is in control");
-  trace("Remote was in-control.But not alive. Take control");
+  if (in_control_) return trace("FC_RED: Remote was in-control.But not alive. This card is in control\n");
+  trace("FC_RED: Remote was in-control.But not alive. Take control\n");
   GoInControl();
   SendStatus();
 }
 
 void HwControl::DecideWithPartnerInControl() {
-  trace("Remote is in-control.");
+  trace("FC_RED: Remote is in-control.\n");
   const u32 own_count = SystemControllersHeard();
   if (in_control_) {
-    trace("Both are in control.");
+    trace("FC_RED: Both are in control.\n");
     if (own_count > remote_count_ || (own_count == remote_count_ && CPlatformServices::IsPrimaryCard()))
       return;
-    trace("This is secondary card.Give up control.");
+    trace("FC_RED: This is secondary card.Give up control.\n");
     GiveUpControl();
   } else if (own_count > remote_count_) {
-    trace("This FC can see mor SCs. Request Release Control");
+    trace("FC_RED: This FC can see mor SCs. Request Release Control\n");
     client_.RequestReleaseControl(own_id_);
   }
 }
@@ -135,33 +135,33 @@ u32 HwControl::SystemControllersHeard() const {
 
 void HwControl::ForceTakeControl() {
   const MutexLock hold(mutex_);
-  if (in_control_) return trace("ForceTakeControl. Already in control");
-  trace("ForceTakeControl");
+  if (in_control_) return trace("FC_RED: ForceTakeControl. Already in control\n");
+  trace("FC_RED: ForceTakeControl\n");
   if (!started_) return;  // There is no way to the partner yet.
   client_.RequestReleaseControl(own_id_);
-  trace("Sent RequestReleaseControl");
+  trace("FC_RED: Sent RequestReleaseControl\n");
 }
 
 void HwControl::ReleaseControl() {
   const MutexLock hold(mutex_);
-  if (!in_control_) return trace("ReleaseControl(): This FC already not in-control");
+  if (!in_control_) return trace("FC_RED: ReleaseControl(): This FC already not in-control\n");
   GiveUpControl();
-  trace("ReleaseControl(): Control Released");
+  trace("FC_RED: ReleaseControl(): Control Released\n");
 }
 
 void HwControl::OnRpcCall(const RpcCall& call, RpcPeer caller) {
   switch (call.procedure) {
     case RPC_PROC_FC_STATUS:
-      trace("RPC_PROC_FC_STATUS received");
+      trace("FC_RED: RPC_PROC_FC_STATUS received\n");
       if (const auto status = parse_status(call.arguments); status && MayBePartner(caller)) OnStatus(*status);
       break;
     case RPC_PROC_FC_RELEASE_CONTROL:
-      trace("RPC_PROC_FC_RELEASE_CONTROL received");
+      trace("FC_RED: RPC_PROC_FC_RELEASE_CONTROL received\n");
       if (const auto id = parse_release_request(call.arguments); id && MayBePartner(caller))
         OnReleaseRequest(*id);
       break;
     case RPC_PROC_CONTROLLER_HEARTBEAT:
-      trace("RPC_PROC_CONTROLLER_HEARTBEAT received");
+      trace("FC_RED: RPC_PROC_CONTROLLER_HEARTBEAT received\n");
       if (const auto heartbeat = parse_heartbeat(call.arguments)) OnHeartbeat(*heartbeat);
       break;
     default:
