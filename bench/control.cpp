@@ -13,7 +13,9 @@ namespace {
 
 double Seconds(sim::Time time) { return std::chrono::duration<double>(time).count(); }
 
-std::string Take(int output, int input) { return ".SV" + std::to_string(output) + "," + std::to_string(input); }
+std::string Take(int output, int input) {
+  return ".SV" + std::to_string(output) + "," + std::to_string(input);
+}
 
 // The power of the controller in control is cut at each half second of the standby's decision period. The
 // time runs until the cards carry a take that was made just after the cut.
@@ -60,7 +62,8 @@ void ThousandTakesASecond(benchmark::State& state) {
     int tallies = 0;
     for (std::string line; !(line = client.ReadLine()).empty(); ++tallies) {
       int output = 0, input = 0;
-      if (std::sscanf(line.c_str(), ".UV%d,%d", &output, &input) != 2) return state.SkipWithError("a take was refused");
+      if (std::sscanf(line.c_str(), ".UV%d,%d", &output, &input) != 2)
+        return state.SkipWithError("a take was refused");
       told[output] = input;
       last_tally = frame.now();
     }

@@ -15,6 +15,7 @@
 #include "control/ports/serial_tasks.h"
 #include "control/redundancy/control_state.h"
 #include "kernel/print.h"
+#include "net/netcfg.h"
 #include "report/alarm.h"
 #include "report/console_log.h"
 #include "report/logger.h"
@@ -25,6 +26,7 @@
 #include "router/take/route_memory.h"
 #include "router/take/timing_planes.h"
 #include "startup/background_loop.h"
+#include "startup/network_start.h"
 #include "storage/ata/media.h"
 #include "storage/ata/mpc8250_pci.h"
 #include "storage/ata/sii0680.h"
@@ -80,11 +82,11 @@ constexpr Step STEPS[] = {
 
     {"LEDI", "Initialize the LEDs", ALWAYS, led_init},
     {"SWCH", "Initialize the Ethernet switches and transceivers", ALWAYS, [] {
-       // netcfg_load
+       netcfg_load(true);
        switch_init();
      }},
 
-    // NETW
+    {"NETW", "Initializing network", ALWAYS, start_network},
 
     {"PROT", "Initialize the protocol task", NOT_IN_UPGRADE, prot_task_init},
 

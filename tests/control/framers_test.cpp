@@ -103,10 +103,7 @@ TEST_F(Tlink, DropsWhatIsNotForItAndFindsTheNextFrame) {
     int errors;
   } cases[] = {
       {{0xFA, 0x06, 0x00, 0x06}, 0, 0},  // The partner's address.
-      {{0xFA, 0x06, 0xEF, 0xF4}, 1, 1},
-      {{0x00}, 0, 1},
-      {{0xFD, 0}, 1, 1},
-      {{0xFD, 2}, 1, 1},
+      {{0xFA, 0x06, 0xEF, 0xF4}, 1, 1}, {{0x00}, 0, 1}, {{0xFD, 0}, 1, 1}, {{0xFD, 2}, 1, 1},
   };
   for (const auto& c : cases) {
     counters = {};

@@ -85,7 +85,8 @@ TEST_F(RunningPorts, NoiseAndHostileCallsSwitchNothingAndLeakNothing) {
   sim::RpcPeer inside(board.host(66, sim::BETWEEN_CONTROLLERS));
   for (const sim::Endpoint& server : servers) {
     sim::RpcPeer& peer = server.address == servers[0].address ? outside : inside;
-    for (const u32 procedure : {1, 18, 19, 23, 34, 48, 49, 64, 68, 69, 70, 72, 73, 80, 81, 82, 83, 85, 86, 87}) {
+    for (const u32 procedure :
+         {1, 18, 19, 23, 34, 48, 49, 64, 68, 69, 70, 72, 73, 80, 81, 82, 83, 85, 86, 87}) {
       for (const size_t words : {0, 1, 2, 4, 5, 358}) {
         for (const u32 filler : {256u, 0xFFFFFFFFu}) peer.Call(server, procedure, sim::Words(words, filler));
       }
@@ -156,8 +157,9 @@ TEST(SerialPorts, InMasterModeOnlyThePipeIsServed) {
     master_mode = true;
     EXPECT_EQ(ipfb_table_init(), 0);
   });
-  EXPECT_TRUE(board.console().Contains(
-      "Port 10: F-Link\nPort 11: F-Link\nPort 15: Talvex (-1)\nPort 16: Talvex (-1)\nPort 17: Talvex (-1)\n"));
+  EXPECT_TRUE(
+      board.console().Contains("Port 10: F-Link\nPort 11: F-Link\nPort 15: Talvex (-1)\nPort 16: Talvex "
+                               "(-1)\nPort 17: Talvex (-1)\n"));
   EXPECT_EQ(board.console().Count("Port "), 5u);
 }
 

@@ -42,16 +42,20 @@ TEST(TalvexRequest, ReadsEveryCommand) {
 
 TEST(TalvexRequest, RefusesMalformedLines) {
   for (const std::string line :
-       {".", ".X", ".P", ".#", ".#02", ".SV0,1", ".SV1,0", ".SV1745,1", ".SV1,1153", ".SV00012,5", ".SV1,00005",
-        ".S12,5", ".Sv12,5", ".SV12", ".SV12,", ".SV 12,5", ".SV-1,5", ".SVVVVVVVVV1,1", ".IVA12", ".I12", ".IV12 ",
-        ".IV0", ".B7", ".BL", ".BL0", ".BL7x", ".BI1745", ".L-,-", ".LV-", ".LV0,-", ".LV1,0", ".LV-,-x"})
+       {".",       ".X",        ".P",        ".#",         ".#02",       ".SV0,1",
+        ".SV1,0",  ".SV1745,1", ".SV1,1153", ".SV00012,5", ".SV1,00005", ".S12,5",
+        ".Sv12,5", ".SV12",     ".SV12,",    ".SV 12,5",   ".SV-1,5",    ".SVVVVVVVVV1,1",
+        ".IVA12",  ".I12",      ".IV12 ",    ".IV0",       ".B7",        ".BL",
+        ".BL0",    ".BL7x",     ".BI1745",   ".L-,-",      ".LV-",       ".LV0,-",
+        ".LV1,0",  ".LV-,-x"})
     EXPECT_FALSE(parse_talvex_request(line + "\r")) << line;
 }
 
 // Such as "V1=7 A2=8"; or "refused".
 std::string Takes(const std::string& line, size_t from = 0) {
   TalvexTakeList takes;
-  if (!parse_talvex_multi_take(line + "\r", takes)) return takes.count == 0 ? "refused" : "refused, but listed";
+  if (!parse_talvex_multi_take(line + "\r", takes))
+    return takes.count == 0 ? "refused" : "refused, but listed";
   std::string text;
   for (size_t i = from; i < takes.count; ++i) {
     text += text.empty() ? "" : " ";
@@ -69,8 +73,8 @@ TEST(TalvexMultiTake, PairsDestinationsWithSources) {
 }
 
 TEST(TalvexMultiTake, RefusesTheWholeLineForAnyFault) {
-  for (const char* line : {".M", ".M1,2", ".MV1", ".MV1,", ".MV1,2,", ".MV1,2,3", ".MV1-,2", ".MV1-2-3,4", ".MV0,1",
-                           ".MV1-1745,1", ".MV1,1153", ".MV1,2x", ".MV1,2+3", ".MV1,2+3,4+5,6",
+  for (const char* line : {".M", ".M1,2", ".MV1", ".MV1,", ".MV1,2,", ".MV1,2,3", ".MV1-,2", ".MV1-2-3,4",
+                           ".MV0,1", ".MV1-1745,1", ".MV1,1153", ".MV1,2x", ".MV1,2+3", ".MV1,2+3,4+5,6",
                            ".MV1,1-1152+1-1152", ".MV1-1744,5,V1,0"})
     EXPECT_EQ(Takes(line), "refused") << line;
 }

@@ -15,7 +15,8 @@ Bytes BytesOf(const std::optional<TlinkAnswer>& answer) {
 
 TEST(TlinkFrames, BuildsUpdatesInBothForms) {
   EXPECT_EQ(BytesOf(tlink_update(2, false, 300, 5, 1)), (Bytes{0xFB, 0x34, 2, 0x81, 0x2C, 0x05, 0x40, 0x28}));
-  EXPECT_EQ(BytesOf(tlink_update(0, false, 1023, 0x2AB, 2)), (Bytes{0xFB, 0x34, 0, 0x81, 0xFF, 0xAB, 0xE1, 0x40}));
+  EXPECT_EQ(BytesOf(tlink_update(0, false, 1023, 0x2AB, 2)),
+            (Bytes{0xFB, 0x34, 0, 0x81, 0xFF, 0xAB, 0xE1, 0x40}));
   EXPECT_EQ(BytesOf(tlink_update(0, true, 0x6C0, 0x47F, 2)),
             (Bytes{0xFD, 9, 0x34, 0, 0x82, 0xC0, 0x46, 0x7F, 1, 0, 0x45}));
   EXPECT_EQ(BytesOf(tlink_update(0, true, 1, 2, 0)), (Bytes{0xFD, 9, 0x34, 0, 0x82, 1, 0, 2, 0xFF, 3, 0xC4}));
@@ -24,7 +25,8 @@ TEST(TlinkFrames, BuildsUpdatesInBothForms) {
 TEST(TlinkFrames, NeverCutsANumberShort) {
   EXPECT_FALSE(tlink_update(0, false, 1024, 5, 1));
   EXPECT_FALSE(tlink_update(0, false, 5, 1024, 1));
-  EXPECT_EQ(BytesOf(tlink_update(0, false, 5, NO_SOURCE, 1)), (Bytes{0xFB, 0x34, 0, 0x81, 5, 0xFF, 0x30, 0xE9}));
+  EXPECT_EQ(BytesOf(tlink_update(0, false, 5, NO_SOURCE, 1)),
+            (Bytes{0xFB, 0x34, 0, 0x81, 5, 0xFF, 0x30, 0xE9}));
 }
 
 TEST(TlinkFrames, ReadsLinkParametersOnlyFromBeforeTheChecksum) {

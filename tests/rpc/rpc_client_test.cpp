@@ -30,9 +30,9 @@ TEST(RouterRpcClient, BroadcastsEachCallOnce) {
     EXPECT_TRUE(client.RouteTableSubset(1, 4, 5, 576, 2, sources));
   });
   board.RunFor(1s);
-  EXPECT_EQ(partner.TakeMessages(), (Messages{rpc_call(23, {64, 3, 0, 2, 1, 0x00070008, 0x06CFFFFF}, 1),
-                                              rpc_call(69, {0, 1, 255}, 2), rpc_call(72, {129, 4, 5}, 3),
-                                              rpc_call(73, {1, 4, 5, 576, 2, 2, 0x0008FFFF}, 4)}));
+  EXPECT_EQ(partner.TakeMessages(),
+            (Messages{rpc_call(23, {64, 3, 0, 2, 1, 0x00070008, 0x06CFFFFF}, 1), rpc_call(69, {0, 1, 255}, 2),
+                      rpc_call(72, {129, 4, 5}, 3), rpc_call(73, {1, 4, 5, 576, 2, 2, 0x0008FFFF}, 4)}));
 }
 
 // The client, and one card on its network that gives the replies it is told to.
@@ -126,11 +126,12 @@ TEST_F(CardRpcClient, TellsAllCardsWithoutWaiting) {
     EXPECT_TRUE(client.SendCardRecords(record));
   });
   board.RunFor(10ms);
-  EXPECT_EQ(calls, (Messages{rpc_call(49, {1, 127, 8, 9, 3, 6, 0x00010002, 0x00030000}, 1),
-                             rpc_call(21, {1, 127, 5, 6}, 2),
-                             rpc_call(71, {1, 9, 6, 5, 4, 3, 2, 1, 10, 11, 12, 13}, 3),
-                             rpc_call(19, {1, 2, 3, 1, 4, 0x00010003}, 4), rpc_call(48, {1, 127, 65, 6, 0x89}, 5),
-                             rpc_call(48, {1, 127, 51, 0x0102, 0x0304}, 6)}));
+  EXPECT_EQ(
+      calls,
+      (Messages{rpc_call(49, {1, 127, 8, 9, 3, 6, 0x00010002, 0x00030000}, 1),
+                rpc_call(21, {1, 127, 5, 6}, 2), rpc_call(71, {1, 9, 6, 5, 4, 3, 2, 1, 10, 11, 12, 13}, 3),
+                rpc_call(19, {1, 2, 3, 1, 4, 0x00010003}, 4), rpc_call(48, {1, 127, 65, 6, 0x89}, 5),
+                rpc_call(48, {1, 127, 51, 0x0102, 0x0304}, 6)}));
 }
 
 }  // namespace

@@ -113,7 +113,8 @@ TEST(RpcReply, IsUnderstoodOrPassedOver) {
 }
 
 class RouterServer final : public Probe<CZmxRPCServer> {
-  void xptmtake(u32 sender, u32 frame50, u32 frame60, u32 level, std::span<const RpcCrosspoint> takes) override {
+  void xptmtake(u32 sender, u32 frame50, u32 frame60, u32 level,
+                std::span<const RpcCrosspoint> takes) override {
     See({sender, frame50, frame60, level});
     for (const RpcCrosspoint& take : takes) See({take.destination, take.source});
   }
@@ -128,7 +129,9 @@ class RouterServer final : public Probe<CZmxRPCServer> {
 
 TEST(RouterRpc, HandsOnOnlyWholeCallsThatAreInRange) {
   Check<RouterServer>({
-      {rpc_call(23, {1, 24, 29, 3, 2, 0x00070008, 1744 << 16, 0x06CFFFFF}), NOTHING, {1, 24, 29, 2, 7, 8, 1743, 0xFFFF}},
+      {rpc_call(23, {1, 24, 29, 3, 2, 0x00070008, 1744 << 16, 0x06CFFFFF}),
+       NOTHING,
+       {1, 24, 29, 2, 7, 8, 1743, 0xFFFF}},
       {rpc_call(23, {1, 0, 0, 0}), NOTHING},
       {rpc_call(23, {1, 0, 0, 2, 0, 0x00070008}), NOTHING},
       {rpc_call(23, {1, 0, 0, 0x40000001, 0, 0x00070008}), NOTHING},
@@ -152,7 +155,9 @@ TEST(RouterRpc, HandsOnOnlyWholeCallsThatAreInRange) {
 
 // Its unit address is 0, and every register holds its index.
 class CardServer final : public Probe<CFlinkRpcServer> {
-  void OnSetXpt(u32 frame, u32, u32, u16 destination, u16 source) override { See({frame, destination, source}); }
+  void OnSetXpt(u32 frame, u32, u32, u16 destination, u16 source) override {
+    See({frame, destination, source});
+  }
   u16 OnGetValue(u32 /*frame*/, u16 index) override { return index; }
   void OnWriteReg(u32 /*frame*/, u16 type, u16 index, u16 value) override { See({type, index, value}); }
   u16 OnReadReg(u32 /*frame*/, u16 /*type*/, u16 index) override { return index; }

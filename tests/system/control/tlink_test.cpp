@@ -94,7 +94,8 @@ TEST(TlinkSlave, AnswersEachRequestAsItsMasterExpects) {
   EXPECT_EQ(frame.InputAt(4), 5);
 
   Crosspoints largest_frame;
-  for (unsigned destination = 100; destination < 163; ++destination) largest_frame.push_back({destination, 40});
+  for (unsigned destination = 100; destination < 163; ++destination)
+    largest_frame.push_back({destination, 40});
   EXPECT_TRUE(master.Take(largest_frame));
   frame.RunFor(200ms);
   EXPECT_EQ(frame.InputAt(163), 41);
