@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
-#include "sim/board/serial_line.h"
+#include "sim/board/compact_flash.h"
 #include "sim/peers/tcp_connection.h"
 #include "tests/support/frame.h"
 #include "tests/support/serial_client.h"
@@ -105,16 +103,23 @@ TEST(TalvexSlave, RefusesWithoutSwitching) {
 TEST(TalvexSlave, TakesTheLargestMultiTakeAndReloadsOnRequest) {
   Frame frame = Frame::Started(OneController());
   Client client = frame.Connect(frame.top(), 3737);
-  EXPECT_EQ(client.Ask(".IV1729"), ".AV1729,000");  // A monitor without a source.
   client.SendLine(".MV1-1728,5");
   EXPECT_EQ(client.ReadLines().size(), 1728u);
   for (const int output : {1, 300, 576}) EXPECT_EQ(frame.InputAt(output), 5);
   EXPECT_EQ(client.Ask(".LV1727,-"), ".AV1727,005V1728,005");
 
-  frame.console().Clear();
+  const auto sectors_before = frame.top().compact_flash().sectors_read();
   client.SendLine(".#12");
   EXPECT_EQ(client.Ask(".#01", 10s), ".A");
-  EXPECT_TRUE(frame.console().Contains("FrameConfig.kvml"));
+  EXPECT_GT(frame.top().compact_flash().sectors_read(), sectors_before);
+}
+
+TEST(TalvexSlave, TellsNoSourceAsZero) {
+  Frame frame = Frame::Started(OneController());
+  Client client = frame.Connect(frame.top(), 3737);
+  client.SendLine(".SV1729,5");  // A monitor, which takes the route from the other of its pair.
+  EXPECT_EQ(client.ReadLines(), (Lines{".UV1730,000", ".UV1729,005"}));
+  EXPECT_EQ(client.Ask(".IV1730"), ".AV1730,000");
 }
 
 TEST(TalvexSlave, AnswersBeforeTheRouterHasStarted) {
