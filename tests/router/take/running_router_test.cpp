@@ -1,0 +1,125 @@
+// The router of a controller that has started by itself, seen from its entry points.
+#include <gmock/gmock.h>
+
+#include "board/card_state.h"
+#include "kernel/timeout.h"
+#include "router/cards/zmx_router.h"
+#include "router/take/entry_points.h"
+#include "router/take/exercisers.h"
+#include "router/take/references.h"
+#include "sim/board/fpga.h"
+#include "sim/frame/card_cage.h"
+#include "tests/support/board.h"
+#include "tests/support/crosspoint_tap.h"
+
+namespace zmx::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+constexpr u32 PARTNER = 1;
+
+CZmxMultiMasterRouter& routes() { return get_router_object()->multimaster(); }
+
+bool take(TSrcDest destination, TSrcDest source) {
+  u16 levels = LEVEL_BIT_VIDEO;
+  return update_xpt_SINGLE(source, destination, &levels);
+}
+
+// Returns a little after the frame's switching point.
+void wait_for_frame(u16 count) {
+  while (get_ref50_frame() == count) sleep_ms(1);
+  while (get_ref50_frame() != count) sleep_ms(1);
+  sleep_ms(15);
+}
+
+void run_until_synced(Board& board) { ASSERT_TRUE(board.console().WaitFor("Startup sync completed", 40s)); }
+
+TEST(RunningRouter, WaitsForItsSwitchAndRefusesTakesUntilItHasItsRoutes) {
+  Board board(Boot::FIRMWARE);
+  board.top().fpga().straps().router_enabled = false;
+  ASSERT_TRUE(board.console().WaitFor("ZMX-FC: DIP1 Down - Router functions disabled\n"));
+  board.Run([] {
+    u16 levels = LEVEL_BIT_VIDEO;
+    EXPECT_FALSE(update_xpt_SINGLE(1, 1, &levels));
+    EXPECT_EQ(levels, LEVEL_BIT_VIDEO);
+  });
+
+  board.top().fpga().straps().router_enabled = true;
+  ASSERT_TRUE(board.console().WaitFor("Waiting for boot to complete", 40s));
+  EXPECT_TRUE(board.console().Contains("Error reading PRESET_XPT_FAN_SPEED use default(50%)\n"));
+  board.Run([] {
+    u16 source = 0;
+    EXPECT_FALSE(take(1, 1));
+    EXPECT_FALSE(set_dest_lock(1, true));
+    EXPECT_FALSE(interrogate_xpt(1, LEVEL_BIT_VIDEO, &source));
+    while (!boot_complete()) sleep_ms(10);
+    EXPECT_TRUE(take(1, 1));
+  });
+}
+
+TEST(RunningRouter, ARefreshNeverPutsAnOldSourceOverALaterTake) {
+  Board board(Boot::FIRMWARE);
+  run_until_synced(board);
+  board.Run([] {
+    // The first take is written in frame 24, while the second is on its way to the switching point of frame 0.
+    wait_for_frame(22);
+    EXPECT_TRUE(routes().RefreshXpt(7, LEVEL_VIDEO));
+    EXPECT_TRUE(take(7, 100));
+    wait_for_frame(23);
+    EXPECT_TRUE(take(7, 200));
+    wait_for_frame(24);
+    EXPECT_EQ(routes().route_table_get(7, LEVEL_VIDEO), 100);
+    EXPECT_TRUE(routes().IsModified(7, LEVEL_VIDEO));
+    wait_for_frame(3);
+    EXPECT_EQ(routes().route_table_get(7, LEVEL_VIDEO), 200);
+    EXPECT_FALSE(routes().IsModified(7, LEVEL_VIDEO));
+  });
+}
+
+TEST(RunningRouter, APartnersLockCountsAtOnceAndItsImpossibleModesAreSkipped) {
+  Board board(Boot::FIRMWARE);
+  run_until_synced(board);
+  board.Run([] {
+    wait_for_frame(10);
+    const RpcCrosspoint lock[] = {{3, 1}};
+    const RpcCrosspoint modes[] = {{3, 6}, {4, MODE_AUTO_RED}};
+    routes().xptmtake(PARTNER, 10, 0, LEVEL_LOCK, lock);
+    routes().xptmtake(PARTNER, 10, 0, LEVEL_REDUNDANCY, modes);
+    EXPECT_FALSE(take(3, 1));
+    wait_for_frame(11);
+    EXPECT_EQ(routes().route_table_get(3, LEVEL_REDUNDANCY), MODE_MAN_MAIN);
+    EXPECT_EQ(routes().route_table_get(4, LEVEL_REDUNDANCY), MODE_AUTO_RED);
+  });
+}
+
+TEST(RunningRouter, TheChopAndTheOutputTestSwitchOutputsAndFanPresetsReachTheCards) {
+  Board board(Boot::FIRMWARE);
+  board.RunUntilReady();
+  CrosspointTap tap(board);
+
+  chop_settings = {.destination = 12, .source_one = 5, .source_two = 6, .reference = 1, .period_frames = 25};
+  board.RunFor(2500ms);
+  chop_settings.period_frames = 0;
+  EXPECT_THAT(tap.TakeRoutes(), ElementsAre(Pair(12, 5), Pair(12, 6), Pair(12, 5)));
+
+  // The locked output must not keep the rest of its block from switching.
+  board.Run([] { set_dest_lock(144, true); });
+  output_test_period_ms = 500;
+  board.RunFor(1300ms);
+  output_test_period_ms = 0;
+  for (const auto& [output, input] : {std::pair{1, 5}, {145, 1}, {146, 7}, {432, 293}, {576, 295}})
+    EXPECT_EQ(board.InputAt(output), input) << output;
+
+  board.Run([] { get_router_object()->SetXptFanMode({.mode = 0, .speed = 80, .target_temperature = 65}); });
+  board.RunFor(1s);
+  EXPECT_EQ(board.cards().crosspoint_card(6).Written(55, 1), 80);
+  board.PowerCycle();
+  board.console().Clear();
+  ASSERT_TRUE(board.console().WaitFor("CZMXRouter::Initialise... Frame 0 FC 0"));
+  EXPECT_EQ(get_router_object()->GetXptFanPresets().target_temperature, 65u);
+}
+
+}  // namespace
+}  // namespace zmx::test

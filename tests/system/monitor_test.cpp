@@ -1,0 +1,78 @@
+// Takes on the monitor destinations. In the studio 1729, 1731... show outputs, and 1730, 1732... inputs.
+#include <gmock/gmock.h>
+
+#include "sim/frame/card_cage.h"
+#include "tests/support/crosspoint_tap.h"
+#include "tests/system/studio_variants.h"
+
+namespace zmx::test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+
+constexpr u8 SPACE_SELECTION = 51;
+constexpr int MONITOR_A = sim::CardCage::FIRST_MONITOR_CARD;
+constexpr int MONITOR_B = MONITOR_A + 1;
+constexpr int SECOND_FRAME = sim::CardCage::CARDS_PER_FRAME;
+
+struct Selection {
+  int card;
+  u16 line;
+  u16 value;
+};
+
+TEST(Monitor, EachKindOfRouteMakesItsSelectionsAndCrosspoints) {
+  // The crosspoints count from 1, so the first bus output is 2048.
+  const struct {
+    const char* take;
+    std::vector<Selection> selections;
+    std::vector<CrosspointTap::Route> crosspoints;
+  } CASES[] = {
+      {".SV1738,295", {{41, 4, 6}, {MONITOR_A, 4, 8}}, {{2044, 295}}},
+      {".SV1730,183", {{19, 0, 2}, {MONITOR_B, 9, 2}, {MONITOR_A, 0, 32}}, {{2039, 183}, {2048, 183}}},
+      {".SV1735,20", {{2, 3, 1}, {MONITOR_A, 10, 17}, {MONITOR_B, 3, 35}}, {{2038, 20}, {2045, 20}}},
+      {".SV1734,600", {{SECOND_FRAME + MONITOR_A, 2, 1}, {MONITOR_A, 2, 50}}, {{2046, 600}}},
+      {".SV1729,601", {{SECOND_FRAME + MONITOR_A, 0, 0x100 + 17}, {MONITOR_A, 0, 0x100 + 49}}, {{2048, 25}}},
+  };
+
+  auto setup = lone_controller();
+  setup.options.frames = 2;
+  change_frame_config(setup, "  obj SubFrame(1) {", "obj SubFrame(2) { SubFrameAddress = 1 } obj SubFrame(1) {");
+  Frame frame = Frame::Started(setup);
+  Client client = frame.Connect(frame.top(), 3737);
+  CrosspointTap tap(frame);
+
+  for (const auto& [take, selections, crosspoints] : CASES) {
+    SCOPED_TRACE(take);
+    client.SendLine(take);
+    EXPECT_THAT(client.ReadLines(), testing::Not(Contains(".E")));
+    EXPECT_EQ(tap.TakeRoutes(), crosspoints);
+    for (const auto& [card, line, value] : selections)
+      EXPECT_EQ(frame.cards().card(card).Written(SPACE_SELECTION, line), value) << "card " << card;
+  }
+  EXPECT_EQ(client.Ask(".IV1730"), ".AV1730,000") << "it shares its bus with 1729";
+  EXPECT_EQ(client.Ask(".SV1738,183"), ".E") << "it has no chain to the other group";
+  EXPECT_EQ(client.Ask(".SV1730,1025"), ".E");
+
+  EXPECT_EQ(client.Ask(".BL1730"), ".BA1730,255");
+  EXPECT_EQ(client.Ask(".SV1730,1"), ".E");
+  EXPECT_EQ(client.Ask(".BU1730"), ".BA1730,000");
+}
+
+TEST(Monitor, OddlyPlacedDestinationsDisturbNoOtherAndGetNoChainThatDoesNotExist) {
+  auto setup = lone_controller();
+  change_frame_config(setup, "OutputMonitor(1) { monDst = 1729 }", "OutputMonitor(1) { monDst = 1744 }");
+  change_frame_config(setup, "InputMonitor(8) { monDst = 1744 }", "InputMonitor(8) { monDst = 1729 }");
+  Frame frame = Frame::Started(setup);
+  Client client = frame.Connect(frame.top(), 3737);
+
+  client.SendLine(".SV1744,1");
+  EXPECT_THAT(client.ReadLines(), ElementsAre(".UV1744,001"));
+  client.SendLine(".SV1729,150");
+  EXPECT_THAT(client.ReadLines(), ElementsAre(".UV1729,150"));
+  EXPECT_EQ(client.Ask(".SV1729,1"), ".E");
+}
+
+}  // namespace
+}  // namespace zmx::test

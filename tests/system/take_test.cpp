@@ -1,0 +1,218 @@
+// From a client's take to the video at an output.
+#include <gmock/gmock.h>
+
+#include "sim/board/peripherals.h"
+#include "sim/frame/card_cage.h"
+#include "sim/frame/flink_bus.h"
+#include "sim/frame/references.h"
+#include "tests/support/crosspoint_tap.h"
+#include "tests/system/studio_variants.h"
+
+namespace zmx::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Pair;
+using testing::SizeIs;
+using testing::UnorderedElementsAre;
+
+constexpr u16 TALVEX_PORT = 3737;
+constexpr int OUTPUTS = 576;
+constexpr sim::Time SWITCHING_TIME = 200ms;
+
+// Gives every output an input of its own.
+void route_in_reverse(Frame& frame, Client& client) {
+  client.SendLine(".MV1-576,576-1");
+  EXPECT_THAT(client.ReadLines(), SizeIs(OUTPUTS));
+  frame.RunFor(SWITCHING_TIME);
+}
+
+std::vector<int> outputs_not_in_reverse(const Frame& frame) {
+  std::vector<int> outputs;
+  for (int output = 1; output <= OUTPUTS; ++output) {
+    if (frame.InputAt(output) != OUTPUTS + 1 - output) outputs.push_back(output);
+  }
+  return outputs;
+}
+
+TEST(Take, EitherControllerAcceptsItAndOnlyTheOneInControlSendsIt) {
+  Frame frame = Frame::Started();
+  Client top = frame.Connect(frame.top(), TALVEX_PORT);
+  Client bottom = frame.Connect(frame.bottom(), TALVEX_PORT);
+  CrosspointTap tap(frame);
+
+  EXPECT_EQ(top.Ask(".SV12,5"), ".UV012,005");
+  EXPECT_EQ(bottom.ReadLine(), ".UV012,005");
+  EXPECT_EQ(frame.InputAt(12), 1) << "the cards switch at the count that they were told";
+  frame.RunFor(40ms);
+  EXPECT_EQ(frame.InputAt(12), 5);
+  const auto packets = tap.Take();
+  ASSERT_THAT(packets, SizeIs(1));
+  EXPECT_THAT(packets[0].bytes, ElementsAre(0xFF, 0x04, 0x13, 0x00, 0x00, 0x0B, 0x04, 0x26));
+
+  EXPECT_EQ(bottom.Ask(".SV13,6"), ".UV013,006");
+  EXPECT_EQ(top.ReadLine(), ".UV013,006");
+  frame.RunFor(SWITCHING_TIME);
+  EXPECT_EQ(frame.InputAt(13), 6);
+  EXPECT_THAT(tap.Take(), ElementsAre(testing::Field(&CrosspointTap::Packet::link, 0)));
+
+  // Whichever part of the frame they fall in, two rival takes must leave both controllers of one mind.
+  for (int round = 0; round < 12; ++round) {
+    frame.RunFor(7ms);
+    top.SendLine(".SV14," + std::to_string(100 + round));
+    frame.RunFor(round % 3 * 10ms);
+    bottom.SendLine(".SV14," + std::to_string(200 + round));
+    const std::string tally = top.ReadLines(SWITCHING_TIME).back();
+    EXPECT_EQ(bottom.ReadLines(1ms).back(), tally);
+    EXPECT_EQ(tally, ".UV014," + std::to_string(frame.InputAt(14).value()));
+  }
+
+  // A lock holds on both from the frame in which it is made.
+  top.Send(".BL12\r.SV12,7\r");
+  EXPECT_THAT(top.ReadLines(), ElementsAre(".E", ".BA012,255"));
+  EXPECT_EQ(bottom.ReadLine(), ".BA012,255");
+  EXPECT_EQ(bottom.Ask(".SV12,7"), ".E");
+  EXPECT_EQ(bottom.Ask(".SA12,3"), ".UA012,003") << "redundancy ignores locks";
+  bottom.Send(".BU12\r.SV12,7\r");
+  EXPECT_THAT(bottom.ReadLines(), UnorderedElementsAre(".UV012,007", ".BA012,000"));
+  EXPECT_EQ(frame.InputAt(12), 7);
+  EXPECT_EQ(frame.cards().bad_packets(), 0u);
+}
+
+TEST(Take, ListsGoOutInFullPacketsWithinAFrameAndBadEntriesAreRefusedAlone) {
+  Frame frame = Frame::Started(lone_controller());
+  Client client = frame.Connect(frame.top(), TALVEX_PORT);
+  CrosspointTap tap(frame);
+
+  route_in_reverse(frame, client);
+  EXPECT_THAT(outputs_not_in_reverse(frame), IsEmpty());
+  const auto packets = tap.Take();
+  ASSERT_THAT(packets, SizeIs(14));
+  EXPECT_EQ(packets.front().switching_points[0], packets.back().switching_points[0]);
+
+  for (const char* line : {".SV1,1025", ".SA1,7", ".SA1729,1", ".SB1,1"}) EXPECT_EQ(client.Ask(line), ".E") << line;
+  EXPECT_EQ(client.Ask(".SVA1,1024"), ".UV001,1024");
+  client.SendLine(".MV2+3+4,9+1025+8");
+  EXPECT_THAT(client.ReadLines(), ElementsAre(".E", ".UV002,009", ".UV004,008"));
+  EXPECT_THAT(tap.TakeRoutes(), ElementsAre(Pair(1, 1024), Pair(2, 9), Pair(4, 8)));
+}
+
+TEST(Take, EachOutputSwitchesWithItsOwnReferenceEvenWhenInterruptsFail) {
+  auto setup = lone_controller();
+  add_output_exception(setup, "Timing Plane", 2, 19, 36);
+  Frame frame = Frame::Started(setup);
+  Client client = frame.Connect(frame.top(), TALVEX_PORT);
+  sim::References& references = frame.references();
+  CrosspointTap tap(frame);
+
+  int source = 10;
+  for (const auto& [reference, output] : {std::pair{0u, 1}, {1u, 19}}) {
+    SCOPED_TRACE(output);
+    const auto take = [&] { client.SendLine(".SV" + std::to_string(output) + "," + std::to_string(++source)); };
+    const auto is_switched = [&] { return frame.InputAt(output) == source; };
+
+    // The other reference does not matter to it.
+    references.SkipInterrupts(1 - reference, 10);
+    const u64 before = references.switching_points(reference);
+    frame.RunUntil([&] { return references.switching_points(reference) > before; }, 1s);
+    take();
+    EXPECT_TRUE(frame.RunUntil(is_switched, SWITCHING_TIME));
+    EXPECT_EQ(tap.Take().at(0).switching_points[reference], before + 3);
+    EXPECT_EQ(references.switching_points(reference), before + 4);
+    frame.RunFor(1s);
+
+    take();
+    frame.RunFor(45ms);
+    references.SkipInterrupts(reference, 3);
+    EXPECT_TRUE(frame.RunUntil(is_switched, 2 * SWITCHING_TIME));
+
+    references.FreezeCounter(reference, true);
+    frame.RunFor(4s);
+    take();
+    EXPECT_TRUE(frame.RunUntil(is_switched, 2 * SWITCHING_TIME));
+    references.FreezeCounter(reference, false);
+    frame.RunFor(1s);
+    tap.Take();
+  }
+}
+
+TEST(Take, RoutesReturnAfterAPowerCutAndAnUnroutedOutputCostsNoOtherItsRoute) {
+  auto setup = lone_controller();
+  change_frame_config(setup, "obj DST(1) {", "obj DST(900) { route = \"1,3,200,1\" } obj DST(1) {");
+  Frame frame = Frame::Started(setup);
+  Client client = frame.Connect(frame.top(), TALVEX_PORT);
+  ASSERT_EQ(client.Ask(".IV900"), ".AV900,000");
+  route_in_reverse(frame, client);
+  EXPECT_EQ(client.Ask(".BL3"), ".BA003,255");
+
+  frame.top().PowerOff();
+  frame.cards().PowerCycle();
+  EXPECT_EQ(frame.InputAt(1), std::nullopt);
+  frame.top().PowerOn();
+  frame.RunUntilReady();
+  EXPECT_THAT(outputs_not_in_reverse(frame), IsEmpty());
+  EXPECT_EQ(frame.Connect(frame.top(), TALVEX_PORT).Ask(".BI3"), ".BA003,000");
+}
+
+TEST(Take, ABadLinkLosesNoRouteAndACardThatIsPutBackGetsItsOwn) {
+  Frame frame = Frame::Started(lone_controller());
+  Client client = frame.Connect(frame.top(), TALVEX_PORT);
+
+  frame.flink(0).SetFaults({.lost = 0.05, .bad_checksum = 0.05, .late = 0.05, .shortened = 0.05, .foreign = 0.05});
+  route_in_reverse(frame, client);
+  for (int second = 0; second < 10; ++second) {
+    EXPECT_THAT(outputs_not_in_reverse(frame), IsEmpty());
+    frame.RunFor(1s);
+  }
+  frame.flink(0).SetFaults({});
+
+  const int cards[] = {1, sim::CardCage::FIRST_CROSSPOINT_CARD + 1};
+  for (const int card : cards) frame.cards().card(card).Pull();
+  frame.RunFor(4s);
+  EXPECT_THAT(outputs_not_in_reverse(frame), SizeIs(18 + 144));
+  for (const int card : cards) frame.cards().card(card).Insert();
+  EXPECT_TRUE(frame.RunUntil([&] { return outputs_not_in_reverse(frame).empty(); }, 5s));
+}
+
+TEST(Take, ARestartedControllerTakesItsPartnersRoutesOverThoseItRemembers) {
+  Frame frame = Frame::Started();
+  Client top = frame.Connect(frame.top(), TALVEX_PORT);
+  frame.bottom().PowerOff();
+  EXPECT_EQ(top.Ask(".SV12,5"), ".UV012,005");
+  EXPECT_EQ(top.Ask(".BL12"), ".BA012,255");
+
+  frame.console(Slot::BOTTOM).Clear();
+  frame.bottom().PowerOn();
+  ASSERT_TRUE(frame.console(Slot::BOTTOM).WaitFor("Waiting for boot to complete", 40s));
+  frame.RunFor(2500ms);
+  EXPECT_EQ(top.Ask(".SV13,6"), ".UV013,006") << "after the last interrogation";
+  ASSERT_TRUE(frame.console(Slot::BOTTOM).WaitFor("Startup sync completed"));
+  frame.RunFor(1s);
+
+  Client bottom = frame.Connect(frame.bottom(), TALVEX_PORT);
+  EXPECT_EQ(bottom.Ask(".IV12"), ".AV012,005");
+  EXPECT_EQ(bottom.Ask(".BI12"), ".BA012,255");
+  EXPECT_EQ(bottom.Ask(".IV13"), ".AV013,006");
+}
+
+TEST(Take, OneMadeWhileNobodyIsInControlIsSentByTheControllerThatRegainsIt) {
+  Frame frame = Frame::Started();
+  Client client = frame.Connect(frame.top(), TALVEX_PORT);
+  frame.bottom().peripherals().panel.Hold(sim::Button::TAKE_CONTROL, true);
+  ASSERT_TRUE(frame.RunUntil([&] { return !frame.top().InControl(); }, 10s));
+  frame.bottom().PowerOff();
+
+  EXPECT_EQ(client.Ask(".SV12,5"), ".UV012,005");
+  frame.RunFor(1s);
+  EXPECT_EQ(frame.InputAt(12), 1);
+
+  // It has been listening to a silent link, and must let go of it at once.
+  ASSERT_TRUE(frame.RunUntil([&] { return frame.top().InControl(); }, 20s));
+  client.SendLine(".SV13,6");
+  EXPECT_TRUE(frame.RunUntil([&] { return frame.InputAt(13) == 6; }, 300ms));
+  EXPECT_TRUE(frame.RunUntil([&] { return frame.InputAt(12) == 5; }, 1500ms));
+}
+
+}  // namespace
+}  // namespace zmx::test
