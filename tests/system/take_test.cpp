@@ -114,7 +114,7 @@ TEST(Take, EachOutputSwitchesWithItsOwnReferenceEvenWhenInterruptsFail) {
 
     // The other reference does not matter to it.
     references.SkipInterrupts(1 - reference, 10);
-    const u64 before = references.switching_points(reference);
+    const auto before = references.switching_points(reference);
     frame.RunUntil([&] { return references.switching_points(reference) > before; }, 1s);
     take();
     EXPECT_TRUE(frame.RunUntil(is_switched, SWITCHING_TIME));
