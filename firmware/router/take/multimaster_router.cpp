@@ -22,7 +22,7 @@ void CZmxMultiMasterRouter::Init(u8 controller_address, CZMXRouter* router) {
   const MutexLock hold(mutex_);
   router_ = router;
   address_ = controller_address;
-  table_.Load();
+  table_.LoadRouteMemory();
   CRouteDecider::Init();
   partner_.Init();
   InitStartupSync();
@@ -86,7 +86,9 @@ bool CZmxMultiMasterRouter::Take(Crosspoint crosspoint, TLevelIdx level) {
     trace_printf(TRACE_TAKE, "Take blocked, D%d locked (S%d)\n", destination + 1, source + 1);
     return false;
   }
+  ZMX_PROFILE(MM_SetXpt_SINGLE_2);
   LaneOf(destination).takes.Push(level, crosspoint);
+  ZMX_PROFILE(MM_SetXpt_SINGLE_3);
   modified_.Mark(level, destination, source);
   if (level != LEVEL_LOCK) ++xpts_sent_;
   return true;
@@ -94,6 +96,7 @@ bool CZmxMultiMasterRouter::Take(Crosspoint crosspoint, TLevelIdx level) {
 
 // A lock counts from the moment that it is accepted, and so does an unlock.
 bool CZmxMultiMasterRouter::IsLocked(TSrcDest destination) const {
+  ZMX_PROFILE(MM_SetXpt_SINGLE_1);
   const std::optional<u16> pending = modified_.PendingValue(LEVEL_LOCK, destination);
   return (pending ? *pending : table_.Get(destination, LEVEL_LOCK)) != 0;
 }

@@ -28,7 +28,7 @@ constexpr bool is_plausible_source(TSrcDest destination, u16 source) {
 
 }  // namespace
 
-void RouteTable::Load() {
+void RouteTable::LoadRouteMemory() {
   const MutexLock hold(mutex_);
   for (TSrcDest destination = 0; destination < MAX_DESTS; ++destination) {
     const u16 source = route_memory_read(destination, LEVEL_VIDEO);

@@ -10,7 +10,7 @@ namespace zmx {
 class RouteTable {
  public:
   // From battery SRAM. What no router could hold becomes 0.
-  void Load();
+  void LoadRouteMemory();
 
   // NO_SOURCE for a destination that does not exist.
   u16 Get(TSrcDest destination, TLevelIdx level) const;

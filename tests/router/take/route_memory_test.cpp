@@ -93,7 +93,7 @@ TEST(RouteTable, LoadsOnlyWhatARouterCouldHoldAndNoLocks) {
     before->Set(0, 1, LEVEL_LOCK, true);
 
     const auto after = std::make_unique<RouteTable>();
-    after->Load();
+    after->LoadRouteMemory();
     for (const auto [destination, source] : {Crosspoint{0, 1151}, {1, 0}, {2, NO_SOURCE}, {1728, 1500}})
       EXPECT_EQ(after->Get(destination, LEVEL_VIDEO), source);
     EXPECT_EQ(after->Get(0, LEVEL_REDUNDANCY), MODE_AUTO_SHADOW);
