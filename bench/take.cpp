@@ -33,7 +33,8 @@ void TakeLatency(benchmark::State& state) {
         if (output % 20 == 0) salvos.SendLine(".MV577-1152,9");
         sleep_ms(board.engine().random().Below(LONGEST_PAUSE_MS));
         u16 levels = LEVEL_BIT_VIDEO;
-        if (update_xpt_SINGLE(7, output, &levels)) accepted_at[output + 1] = board.references().switching_points(0);
+        if (update_xpt_SINGLE(7, output, &levels))
+          accepted_at[output + 1] = board.references().switching_points(0);
       }
     });
     board.RunFor(1s);

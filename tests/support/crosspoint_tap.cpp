@@ -14,7 +14,8 @@ constexpr size_t CROSSPOINT_SIZE = 3;
 }  // namespace
 
 CrosspointTap::CrosspointTap(sim::Frame& frame) : frame_(frame) {
-  for (const unsigned link : {0, 1}) frame_.flink(link).SetTap(std::bind_front(&CrosspointTap::Hear, this, link));
+  for (const unsigned link : {0, 1})
+    frame_.flink(link).SetTap(std::bind_front(&CrosspointTap::Hear, this, link));
 }
 
 CrosspointTap::~CrosspointTap() {
@@ -24,8 +25,10 @@ CrosspointTap::~CrosspointTap() {
 void CrosspointTap::Hear(unsigned link, sim::ByteView bytes) {
   if (bytes[OPCODE] != SET_CROSSPOINTS) return;
   const sim::References& references = frame_.references();
-  Packet packet{
-      link, {references.switching_points(0), references.switching_points(1)}, {bytes.begin(), bytes.end()}, {}};
+  Packet packet{link,
+                {references.switching_points(0), references.switching_points(1)},
+                {bytes.begin(), bytes.end()},
+                {}};
   for (size_t at = FIRST_CROSSPOINT; at + CROSSPOINT_SIZE < bytes.size(); at += CROSSPOINT_SIZE) {
     const int destination = (bytes[at] & 0x0F) << 7 | bytes[at + 1];
     const int source = (bytes[at] & 0x70) << 3 | bytes[at + 2];

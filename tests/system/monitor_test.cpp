@@ -38,7 +38,8 @@ TEST(Monitor, EachKindOfRouteMakesItsSelectionsAndCrosspoints) {
 
   auto setup = lone_controller();
   setup.options.frames = 2;
-  change_frame_config(setup, "  obj SubFrame(1) {", "obj SubFrame(2) { SubFrameAddress = 1 } obj SubFrame(1) {");
+  change_frame_config(setup, "  obj SubFrame(1) {",
+                      "obj SubFrame(2) { SubFrameAddress = 1 } obj SubFrame(1) {");
   Frame frame = Frame::Started(setup);
   Client client = frame.Connect(frame.top(), 3737);
   CrosspointTap tap(frame);
@@ -67,8 +68,8 @@ TEST(Monitor, OddlyPlacedDestinationsDisturbNoOtherAndGetNoChainThatDoesNotExist
   Frame frame = Frame::Started(setup);
   Client client = frame.Connect(frame.top(), 3737);
 
-  client.SendLine(".SV1744,1");
-  EXPECT_THAT(client.ReadLines(), ElementsAre(".UV1744,001"));
+  client.SendLine(".SV1744,40");
+  EXPECT_THAT(client.ReadLines(), ElementsAre(".UV1744,040"));
   client.SendLine(".SV1729,150");
   EXPECT_THAT(client.ReadLines(), ElementsAre(".UV1729,150"));
   EXPECT_EQ(client.Ask(".SV1729,1"), ".E");

@@ -18,9 +18,8 @@ inline void change_frame_config(Setup& setup, std::string_view from, std::string
 inline void add_output_exception(Setup& setup, const std::string& type, int value, int first, int last) {
   const std::string opening = "obj KnownExceptions() {";
   change_frame_config(setup, opening,
-                      opening + " obj Exception(9) { exceptionType = \"" + type +
-                          "\" exceptionValue = " + std::to_string(value) +
-                          " exceptionOutputStart = " + std::to_string(first) +
+                      opening + " obj Exception(9) { exceptionType = \"" + type + "\" exceptionValue = " +
+                          std::to_string(value) + " exceptionOutputStart = " + std::to_string(first) +
                           " exceptionOutputStop = " + std::to_string(last) + " }");
 }
 

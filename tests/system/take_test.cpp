@@ -91,7 +91,8 @@ TEST(Take, ListsGoOutInFullPacketsWithinAFrameAndBadEntriesAreRefusedAlone) {
   ASSERT_THAT(packets, SizeIs(14));
   EXPECT_EQ(packets.front().switching_points[0], packets.back().switching_points[0]);
 
-  for (const char* line : {".SV1,1025", ".SA1,7", ".SA1729,1", ".SB1,1"}) EXPECT_EQ(client.Ask(line), ".E") << line;
+  for (const char* line : {".SV1,1025", ".SA1,7", ".SA1729,1", ".SB1,1"})
+    EXPECT_EQ(client.Ask(line), ".E") << line;
   EXPECT_EQ(client.Ask(".SVA1,1024"), ".UV001,1024");
   client.SendLine(".MV2+3+4,9+1025+8");
   EXPECT_THAT(client.ReadLines(), ElementsAre(".E", ".UV002,009", ".UV004,008"));
@@ -109,7 +110,9 @@ TEST(Take, EachOutputSwitchesWithItsOwnReferenceEvenWhenInterruptsFail) {
   int source = 10;
   for (const auto& [reference, output] : {std::pair{0u, 1}, {1u, 19}}) {
     SCOPED_TRACE(output);
-    const auto take = [&] { client.SendLine(".SV" + std::to_string(output) + "," + std::to_string(++source)); };
+    const auto take = [&] {
+      client.SendLine(".SV" + std::to_string(output) + "," + std::to_string(++source));
+    };
     const auto is_switched = [&] { return frame.InputAt(output) == source; };
 
     // The other reference does not matter to it.
@@ -159,7 +162,8 @@ TEST(Take, ABadLinkLosesNoRouteAndACardThatIsPutBackGetsItsOwn) {
   Frame frame = Frame::Started(lone_controller());
   Client client = frame.Connect(frame.top(), TALVEX_PORT);
 
-  frame.flink(0).SetFaults({.lost = 0.05, .bad_checksum = 0.05, .late = 0.05, .shortened = 0.05, .foreign = 0.05});
+  frame.flink(0).SetFaults(
+      {.lost = 0.05, .bad_checksum = 0.05, .late = 0.05, .shortened = 0.05, .foreign = 0.05});
   route_in_reverse(frame, client);
   for (int second = 0; second < 10; ++second) {
     EXPECT_THAT(outputs_not_in_reverse(frame), IsEmpty());

@@ -34,8 +34,9 @@ TEST(References, ThePageTellsLockedUnsupportedAndMissingInputsApart) {
   Board board;
   board.references().SetInput(1, 2);
   board.Run(print_references);
-  EXPECT_TRUE(board.console().Contains("    1       PAL 50Hz Interlaced        \n"
-                                       "    2       Non-Supported Reference: HD 1080 23.98Hz Progressive\n"));
+  EXPECT_TRUE(
+      board.console().Contains("    1       PAL 50Hz Interlaced        \n"
+                               "    2       Non-Supported Reference: HD 1080 23.98Hz Progressive\n"));
   board.references().SetInput(1, std::nullopt);
   board.Run(print_references);
   EXPECT_TRUE(board.console().Contains("    2       No Lock (0x15,0x0)\n"));
@@ -49,10 +50,11 @@ TEST(TimingPlanes, ThePageShowsARepeatedPlaneAsNotActive) {
     timing_plane_set(3, {.ref = 2, .format = 1, .offset = 100, .switch_point = 1});
     print_timing_planes();
   });
-  EXPECT_TRUE(board.console().Contains("  1   yes      625      Interlaced     Frame       625\n"
-                                       "  2   no       625      Interlaced     Frame       625\n"
-                                       "  3   yes      525      Interlaced     Frame       525\n"
-                                       "  4   yes      ---      Progressive    Field       100 microseconds\n"));
+  EXPECT_TRUE(
+      board.console().Contains("  1   yes      625      Interlaced     Frame       625\n"
+                               "  2   no       625      Interlaced     Frame       625\n"
+                               "  3   yes      525      Interlaced     Frame       525\n"
+                               "  4   yes      ---      Progressive    Field       100 microseconds\n"));
 }
 
 }  // namespace

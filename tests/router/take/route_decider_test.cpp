@@ -124,13 +124,21 @@ TEST(RedundancyWord, ConnectsAndSelectsTheCardsOfEachMode) {
     u8 redundant;
     std::optional<u16> word;
   } CASES[] = {
-      {MODE_MAN_MAIN, 1, 3, 0x09},         {MODE_MAN_RED, 1, 3, 0x2C},          {MODE_MAN_SHADOW, 1, 3, 0x29},
-      {MODE_AUTO_MAIN, 5, 6, 0x92},        {MODE_AUTO_RED, 5, 6, 0xB4},         {MODE_AUTO_SHADOW, 5, 6, 0xB2},
-      {MODE_MAN_SHADOW, 1, 0, 0x09},       {MODE_MAN_RED, 0, 3, 0x24},          {MODE_MAN_RED, 1, 0, std::nullopt},
-      {MODE_MAN_MAIN, 0, 3, std::nullopt}, {MODE_AUTO_SHADOW, 0, 3, std::nullopt},
+      {MODE_MAN_MAIN, 1, 3, 0x09},
+      {MODE_MAN_RED, 1, 3, 0x2C},
+      {MODE_MAN_SHADOW, 1, 3, 0x29},
+      {MODE_AUTO_MAIN, 5, 6, 0x92},
+      {MODE_AUTO_RED, 5, 6, 0xB4},
+      {MODE_AUTO_SHADOW, 5, 6, 0xB2},
+      {MODE_MAN_SHADOW, 1, 0, 0x09},
+      {MODE_MAN_RED, 0, 3, 0x24},
+      {MODE_MAN_RED, 1, 0, std::nullopt},
+      {MODE_MAN_MAIN, 0, 3, std::nullopt},
+      {MODE_AUTO_SHADOW, 0, 3, std::nullopt},
   };
   for (const auto& [mode, main, redundant, word] : CASES)
-    EXPECT_EQ(redundancy_control_word(mode, main, redundant), word) << mode << ' ' << +main << ' ' << +redundant;
+    EXPECT_EQ(redundancy_control_word(mode, main, redundant), word)
+        << mode << ' ' << +main << ' ' << +redundant;
 }
 
 }  // namespace

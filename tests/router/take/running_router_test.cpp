@@ -63,7 +63,8 @@ TEST(RunningRouter, ARefreshNeverPutsAnOldSourceOverALaterTake) {
   Board board(Boot::FIRMWARE);
   run_until_synced(board);
   board.Run([] {
-    // The first take is written in frame 24, while the second is on its way to the switching point of frame 0.
+    // The first take is written in frame 24, while the second is on its way to the switching point of frame
+    // 0.
     wait_for_frame(22);
     EXPECT_TRUE(routes().RefreshXpt(7, LEVEL_VIDEO));
     EXPECT_TRUE(take(7, 100));
