@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "sim/board/peripherals.h"
+#include "sim/frame/card_cage.h"
+#include "sim/frame/fan_tray.h"
 #include "sim/frame/frame.h"
 #include "sim/frame/lan.h"
 #include "sim/host/pacer.h"
@@ -75,10 +77,47 @@ std::string status_line(Controller& controller) {
   return line + ", LEDs: " + (lit.empty() ? "none" : lit) + '\n';
 }
 
+// Empty when all are fitted.
+std::string missing_line(const std::string& what, int count, const std::function<bool(int)>& fitted) {
+  std::string numbers;
+  for (int number = 1; number <= count; ++number) {
+    if (!fitted(number)) numbers += ' ' + std::to_string(number);
+  }
+  return numbers.empty() ? "" : what + " out:" + numbers + '\n';
+}
+
 Outcome status(Bench& bench, Arguments& /*arguments*/) {
   std::string text;
   for (const auto& controller : bench.frame.controllers()) text += status_line(*controller);
+  CardCage& cards = bench.frame.cards();
+  text += missing_line("cards", cards.card_count(), [&](int n) { return cards.card(n).fitted(); });
+  text += missing_line("fans", FanTray::FAN_COUNT, [&](int n) { return bench.frame.fans().fan(n).fitted; });
   return {text};
+}
+
+Outcome output(Bench& bench, Arguments& arguments) {
+  const std::optional<int> input = bench.frame.InputAt(arguments.Number(bench.frame.cards().output_count()));
+  return {(input ? std::to_string(*input) : "none") + '\n'};
+}
+
+Outcome card(Bench& bench, Arguments& arguments) {
+  CardCage& cards = bench.frame.cards();
+  Card& chosen = cards.card(arguments.Number(cards.card_count()));
+  arguments.Either("in", "out") ? chosen.Insert() : chosen.Pull();
+  return {};
+}
+
+Outcome fan(Bench& bench, Arguments& arguments) {
+  Fan& chosen = bench.frame.fans().fan(arguments.Number(FanTray::FAN_COUNT));
+  chosen.fitted = arguments.Either("in", "out");
+  return {};
+}
+
+Outcome path(Bench& bench, Arguments& arguments) {
+  CardCage& cards = bench.frame.cards();
+  const int number = arguments.Number(cards.output_count());
+  cards.SetMainPathDead(number, arguments.Either("fail", "ok"));
+  return {};
 }
 
 Outcome power(Bench& bench, Arguments& arguments) {
@@ -131,6 +170,10 @@ struct Command {
 
 constexpr Command COMMANDS[] = {
     {"status", "the controllers, and the cards and fans that are out", status},
+    {"output N", "the input that the cards pass to an output, or none", output},
+    {"card N in|out", "fit or pull a card; the second frame's are 73-144", card},
+    {"fan N in|out", "fit or pull a fan", fan},
+    {"path N fail|ok", "an output's main path", path},
     {"power top|bottom on|off", "a controller's power", power},
     {"jumper top|bottom on|off", "a controller's service jumper, which it reads as it starts", jumper},
     {"press top|bottom BUTTON SECONDS", "hold reset, take-control, show-name or show-addresses", press},
