@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "sim/board/fast_ethernet.h"
 #include "sim/board/peripherals.h"
+#include "sim/frame/references.h"
 #include "sim/peers/rpc_peer.h"
 #include "sim/peers/tlink_master.h"
 #include "tests/support/frame.h"
@@ -62,7 +64,6 @@ TEST(Redundancy, TheButtonHandsOverForGoodWithTheSerialLines) {
   ASSERT_TRUE(master.Poll());
   frame.RunFor(4s);
 
-  // In each direction, one of the two is about to decide when it gives up.
   for (const Slot slot : {Slot::BOTTOM, Slot::TOP}) {
     frame.controller(slot).peripherals().panel.Press(sim::Button::TAKE_CONTROL, 2200ms);
     ASSERT_TRUE(ComesToBeInControl(frame, slot, 9s));
@@ -88,6 +89,27 @@ TEST(Redundancy, WithTheLinkCutBothTakeControlUntilItHeals) {
   frame.lan(sim::BETWEEN_CONTROLLERS).Cut(false);
   ASSERT_TRUE(ComesToBeInControl(frame, Slot::TOP, 13s));
   EXPECT_TRUE(StaysInControl(frame, Slot::TOP, 9s));
+}
+
+TEST(Redundancy, OneStatusInThreeKeepsTheStandbyWaiting) {
+  Frame frame = Frame::Started();
+  const sim::Station& standby = frame.bottom().ethernet(sim::BETWEEN_CONTROLLERS);
+  unsigned statuses = 0;
+  frame.lan(sim::BETWEEN_CONTROLLERS).SetFilter([&](const sim::Station& sender, sim::ByteView bytes) {
+    constexpr size_t UDP_DESTINATION_PORT = 36;
+    if (&sender == &standby) return false;  // Cut in that direction.
+    return sim::load_be(&bytes[UDP_DESTINATION_PORT], 2) != 17753 || ++statuses % 3 == 1;
+  });
+  EXPECT_TRUE(StaysInControl(frame, Slot::TOP, 20s));
+  EXPECT_GE(statuses, 9u);
+}
+
+TEST(Redundancy, NobodyTakesControlWithoutThe60HzReference) {
+  Frame frame({.options = {.controllers = 1}});
+  frame.references().SkipInterrupts(1, 40 * 30);
+  EXPECT_FALSE(frame.RunUntil([&] { return frame.top().InControl(); }, 40s));
+  EXPECT_TRUE(frame.console().Contains("Init HwControl"));
+  EXPECT_TRUE(ComesToBeInControl(frame, Slot::TOP, 7s));
 }
 
 TEST(Redundancy, ControlMovesToTheOneThatHearsMoreSystemControllers) {

@@ -1,0 +1,23 @@
+// The control ports against a real client.
+#include <gmock/gmock.h>
+
+#include "tests/interop/simulator.h"
+
+namespace zmx::test {
+namespace {
+
+TEST(Netcat, TakesARouteThatSurvivesTheLossOfAController) {
+  const Simulator simulator;
+  EXPECT_EQ(simulator.Shell(R"((printf '.SV12,5\r'; sleep 1) | nc -q0 $TOP 3737)").output, ".UV012,005\r");
+  EXPECT_EQ(simulator.Ctl("output 12"), "5\n");
+
+  simulator.Ctl("speed max");
+  simulator.Ctl("power top off");
+  simulator.Ctl("wait 13");
+  EXPECT_THAT(simulator.Ctl("status"), testing::HasSubstr("bottom: in control"));
+  simulator.Ctl("speed 1");
+  EXPECT_EQ(simulator.Shell(R"((printf '.IV12\r'; sleep 1) | nc -q0 $BOTTOM 3738)").output.find(".AV012,005\r"), 0u);
+}
+
+}  // namespace
+}  // namespace zmx::test
