@@ -163,6 +163,18 @@ TEST(SerialPorts, InMasterModeOnlyThePipeIsServed) {
   EXPECT_EQ(board.console().Count("Port "), 5u);
 }
 
+TEST(Redundancy, OnlyTheFirstFrameSetsTheFrameCounts) {
+  constexpr u32 FRAME_SYNC_WORD = 0x1D00 / 4;
+  for (const u8 address : {0, 2}) {
+    Board board(Boot::FIRMWARE);
+    board.top().fpga().straps().controller_address = address;
+    ASSERT_TRUE(board.RunUntil([&] { return board.top().InControl(); }, 40s));
+    EXPECT_EQ(board.top().fpga().Word(FRAME_SYNC_WORD), address == 0 ? 2u : 0u);
+    EXPECT_TRUE(fc_take_control_requested()) << "the F-Link was silent while it stood by";
+    EXPECT_FALSE(fc_request_take_control());
+  }
+}
+
 TEST(Redundancy, StartsOutOfControlInUpgradeModeToo) {
   Board board(Boot::FIRMWARE, {.options = {.controllers = 1, .upgrade = true}});
   EXPECT_TRUE(board.RunUntil(redundancy_started, 20s));

@@ -64,10 +64,14 @@ TEST(Redundancy, TheButtonHandsOverForGoodWithTheSerialLines) {
   ASSERT_TRUE(master.Poll());
   frame.RunFor(4s);
 
+  int input = 10;
   for (const Slot slot : {Slot::BOTTOM, Slot::TOP}) {
     frame.controller(slot).peripherals().panel.Press(sim::Button::TAKE_CONTROL, 2200ms);
-    ASSERT_TRUE(ComesToBeInControl(frame, slot, 9s));
+    ASSERT_TRUE(frame.RunUntil([&] { return !frame.top().InControl() && !frame.bottom().InControl(); }, 3s));
+    serial.Send(".SV40," + std::to_string(++input) + "\r");
+    ASSERT_TRUE(ComesToBeInControl(frame, slot, 7s));
     EXPECT_TRUE(StaysInControl(frame, slot, 9s));
+    EXPECT_EQ(frame.InputAt(40), input) << "a take that was made while nobody was in control";
     for (const auto& controller : frame.controllers())
       EXPECT_EQ(controller->peripherals().panel.Lit(LED_IN_CONTROL), controller->slot() == slot);
 
