@@ -15,6 +15,8 @@
 #include "control/ports/serial_tasks.h"
 #include "control/redundancy/control_state.h"
 #include "kernel/print.h"
+#include "manage/ftp/ftp_server.h"
+#include "manage/telnet/telnet_console.h"
 #include "net/netcfg.h"
 #include "report/alarm.h"
 #include "report/console_log.h"
@@ -37,6 +39,8 @@
 namespace zmx {
 namespace {
 
+constexpr int FTP_PRIORITY = 23;
+constexpr int TELNET_PRIORITY = 25;
 constexpr u32 READY_BEEP_MS = 500;
 
 enum class When { ALWAYS, NOT_IN_UPGRADE, WITH_SERVICE_JUMPER };
@@ -111,7 +115,9 @@ constexpr Step STEPS[] = {
        media_attach_slot(1);
      }},
 
-    // FTPD, TELN
+    {"FTPD", "Initialize FTPD", ALWAYS, [] { ftp_server_start(FTP_PRIORITY); }},
+
+    {"TELN", "Initialize the telnet server", ALWAYS, [] { telnet_console_init(TELNET_PRIORITY); }},
 
     // SAGT
 
