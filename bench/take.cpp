@@ -76,7 +76,8 @@ void Salvo(benchmark::State& state) {
   }
 }
 
-// The standby is given every output in every frame, which is more than the link can carry.
+// The standby is given every output in every frame, which is more than the link can carry. A packet of 42
+// takes a tick, and so does each poll of a card, which sleeps once while its request leaves.
 void FullLoad(benchmark::State& state) {
   constexpr int SECONDS = 4;
   constexpr int FRAMES_A_SECOND = 25;

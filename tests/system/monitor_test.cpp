@@ -75,5 +75,12 @@ TEST(Monitor, OddlyPlacedDestinationsDisturbNoOtherAndGetNoChainThatDoesNotExist
   EXPECT_EQ(client.Ask(".SV1729,1"), ".E");
 }
 
+TEST(Monitor, WithoutAMonitorCardItsDestinationsAreStillStoredAndTallied) {
+  auto setup = lone_controller();
+  change_frame_config(setup, "monitorCard = 1", "monitorCard = 0");
+  Frame frame = Frame::Started(setup);
+  EXPECT_EQ(frame.Connect(frame.top(), 3737).Ask(".SV1730,9"), ".UV1730,009");
+}
+
 }  // namespace
 }  // namespace zmx::test

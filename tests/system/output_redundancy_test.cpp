@@ -95,5 +95,16 @@ TEST(OutputRedundancy, ASharedPathGoesOnlyToAnOutputWithPriorityAndNeverFromAMan
   EXPECT_TRUE(frame.console().Contains("OP3 xpt in use by manual output"));
 }
 
+TEST(OutputRedundancy, AnInputMonitorHasTheRedundantPathOfItsCardForFiveMinutes) {
+  WatchedOutputs frame;
+  trace_mask = 0;
+  frame.client->SendLine(".SV1730,19");
+  frame.client->ReadAll();
+  frame.cards().SetMainPathDead(20, true);
+
+  EXPECT_EQ(frame.client->ReadLine(298s), "");
+  EXPECT_THAT(frame.Tallies(), ElementsAre(".UV1730,000", ".UA020,006", ".UA020,005"));
+}
+
 }  // namespace
 }  // namespace zmx::test

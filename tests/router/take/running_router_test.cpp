@@ -3,12 +3,15 @@
 
 #include "board/card_state.h"
 #include "kernel/timeout.h"
+#include "report/logger.h"
+#include "router/cards/router_locks.h"
 #include "router/cards/zmx_router.h"
 #include "router/take/entry_points.h"
 #include "router/take/exercisers.h"
 #include "router/take/references.h"
 #include "sim/board/fpga.h"
 #include "sim/frame/card_cage.h"
+#include "sim/peers/rpc_peer.h"
 #include "tests/support/board.h"
 #include "tests/support/crosspoint_tap.h"
 
@@ -57,6 +60,40 @@ TEST(RunningRouter, WaitsForItsSwitchAndRefusesTakesUntilItHasItsRoutes) {
     while (!boot_complete()) sleep_ms(10);
     EXPECT_TRUE(take(1, 1));
   });
+}
+
+TEST(RunningRouter, ReportsASilentLinkAndLetsGoOfItOnGainingControl) {
+  Board board(Boot::FIRMWARE);
+  ASSERT_TRUE(board.console().WaitFor("Waiting for boot to complete", 40s));
+  board.Run([] {
+    CLogger& log = CLogger::Instance();
+    log.SetFlags(LOG_CONSOLE);
+    log.SaveSettings();
+    log.LoadSettings();
+    log.ApplySettings();
+  });
+  run_until_synced(board);
+  board.RunFor(4900ms);
+  EXPECT_EQ(board.console().Count("FLINK: No flink activity for take control period!"), 0u);
+  ASSERT_TRUE(board.RunUntil([&] { return board.top().InControl(); }, 5s));
+  EXPECT_EQ(board.console().Count("FLINK: No flink activity for take control period!"), 1u);
+  EXPECT_TRUE(board.RunUntil([&] { return board.cards().card(1).running(); }, 500ms));
+}
+
+TEST(RunningRouter, DueChangesCanGoOverTheCardsNetworkInstead) {
+  Board board(Boot::FIRMWARE);
+  board.RunUntilReady();
+  std::deque<sim::Datagram>& calls = board.host().Inbox(CARD_RPC_PORT);
+  board.Run([] {
+    const XptLock keep_the_writer_out;
+    EXPECT_TRUE(take(11, 4));
+    sleep_ms(100);
+    get_router_object()->SendXptUpdatesRpc(REFERENCE_50HZ);
+    EXPECT_EQ(routes().route_table_get(11, LEVEL_VIDEO), 4);
+    sleep_ms(10);
+  });
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(sim::words_of_bytes(calls[0].payload).back(), 11u << 16 | 4);
 }
 
 TEST(RunningRouter, ARefreshNeverPutsAnOldSourceOverALaterTake) {
