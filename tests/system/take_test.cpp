@@ -152,7 +152,8 @@ TEST(Take, WithTwoFramesTheSourcesFrameChoosesTheHalfOfTheRouteMap) {
   std::optional<int> word;
   frame.flink(0).SetTap([&](sim::ByteView packet) {
     constexpr sim::u8 WRITE_TO_OUTPUT_577[] = {0xFF, 6, 0x30, 0, 127, 68, 0, 0};
-    if (std::ranges::mismatch(packet, WRITE_TO_OUTPUT_577).in2 == std::end(WRITE_TO_OUTPUT_577)) word = packet[8];
+    if (std::ranges::mismatch(packet, WRITE_TO_OUTPUT_577).in2 == std::end(WRITE_TO_OUTPUT_577))
+      word = packet[8];
   });
 
   for (const auto& [source, expected_word] : {std::pair{600, 0x09}, {5, 0x12}}) {

@@ -63,6 +63,14 @@ TEST(FLink, StaleAndDamagedRepliesAnswerNoRequest) {
   EXPECT_TRUE(board.console().Contains(" 1  0x00000012 0x00000000 0x00000"));
 }
 
+TEST(FLink, TheActivityCountKeepsAlternatingAndNeverWraps) {
+  flink_clear_activity();
+  for (u32 pass = 1; pass < 70'000; ++pass) {
+    ASSERT_EQ(flink_count_activity() % 2, pass % 2);
+    ASSERT_EQ(flink_is_active(), pass > 1);
+  }
+}
+
 TEST(FLink, PacketsOfSeveralThreadsArriveWholeAndNoneOverrunsTheTransmitter) {
   Board board;
   size_t packets = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "router/cards/polled_deadline.h"
 #include "router/take/frame_counter.h"
 #include "router/take/redundancy_word.h"
 #include "router/take/startup_table.h"
@@ -115,6 +116,15 @@ TEST(FrameCounter, CountsByItselfAfterThreeSecondsAndUntilTheHardwareMoves) {
   EXPECT_EQ(counter.count(), 1);
   counter.OnFrame(20);
   EXPECT_EQ(counter.count(), 20);
+}
+
+TEST(PolledDeadline, HasPassedEvenIfNobodyLookedForWeeks) {
+  constexpr u32 START = 0xFFFFFF00;
+  constexpr u32 DAY_MS = 86'400'000;
+  PolledDeadline deadline;
+  deadline.Start(START, 500);
+  EXPECT_FALSE(deadline.Passed(START + 500));
+  for (const u32 later : {501u, DAY_MS, 30 * DAY_MS}) EXPECT_TRUE(deadline.Passed(START + later)) << later;
 }
 
 TEST(RedundancyWord, ConnectsAndSelectsTheCardsOfEachMode) {
