@@ -18,10 +18,6 @@ constexpr u16 TEMPERATURE = 20;
 // In REG_TYPE_INPUT_STATUS.
 constexpr u16 FEED_REDUNDANT_PATH = 18;
 
-constexpr u32 SETTLE_MS = 5000;
-constexpr u32 GROUP_MS = 1000;  // Changes that settle within this time share one trap.
-constexpr u32 TRAP_HOLD_MS = 10000;
-
 bool has_automatic_redundancy(const CZMXFrameConfig& config) {
   return config.redundantXpts == CZMXFrameConfig::REDUNDANT_XPTS_AUTO;
 }
@@ -31,10 +27,7 @@ bool has_automatic_redundancy(const CZMXFrameConfig& config) {
 void CFLinkZMXInput::Reset() {
   ResetTemperature();
   ForgetRequestedMaximum();
-  rates_ = {};
-  settle_deadlines_ = {};
-  group_deadline_.Stop();
-  trap_hold_deadline_.Stop();
+  rate_watch_ = {};
   monitor_destination_.reset();
   Publish();
   snmp_trap_input_card_status(GetIndex(), false);
@@ -78,7 +71,7 @@ bool CFLinkZMXInput::ReadPeriodic() {
 void CFLinkZMXInput::Publish() {
   const CardLock hold;
   PublishTemperature();
-  published_rates_ = rates_;
+  published_rates_ = rate_watch_.rates();
 }
 
 bool CFLinkZMXInput::ReadTemperature() {
@@ -93,40 +86,12 @@ bool CFLinkZMXInput::ReadStatus() {
   std::array<u16, MAX_ZMXIO_INPUTS> words{};
   if (!ReadBlock(REG_TYPE_INPUT_STATUS, 0, words)) return false;
 
-  const u32 now = tb_now_ms32();
-  bool settled = false;
-  for (size_t channel = 0; channel < words.size(); ++channel)
-    settled |= TrackRate(channel, SignalStatus(words[channel]).Rate(), now);
-  ReportSettledChanges(settled, now);
+  RateWatch::Rates rates{};
+  for (size_t channel = 0; channel < rates.size(); ++channel)
+    rates[channel] = SignalStatus(words[channel]).Rate();
+  if (const std::optional<bool> fault = rate_watch_.Update(rates, tb_now_ms32()))
+    snmp_trap_input_card_status(GetIndex(), *fault);
   return true;
-}
-
-// True when the input has kept a new rate for long enough, and that is yet to be reported.
-bool CFLinkZMXInput::TrackRate(size_t channel, u16 rate, u32 now) {
-  PolledDeadline& deadline = settle_deadlines_[channel];
-  if (rate == RATE_NO_LOCK) {
-    deadline.Stop();
-  } else if (rate != rates_[channel]) {
-    deadline.Start(now, SETTLE_MS);
-  }
-  rates_[channel] = rate;
-  return deadline.Passed(now);
-}
-
-void CFLinkZMXInput::ReportSettledChanges(bool settled, u32 now) {
-  if (settled) group_deadline_.StartIfIdle(now, GROUP_MS);
-  if (group_deadline_.Passed(now)) {
-    group_deadline_.Stop();
-    if (settled) {
-      snmp_trap_input_card_status(GetIndex(), true);
-      trap_hold_deadline_.Start(now, TRAP_HOLD_MS);
-      settle_deadlines_ = {};
-    }
-  }
-  if (trap_hold_deadline_.Passed(now)) {
-    snmp_trap_input_card_status(GetIndex(), false);
-    trap_hold_deadline_.Stop();
-  }
 }
 
 void CFLinkZMXInput::SetMonitorDestination(u16 destination, CardWriteBatch* batch) {

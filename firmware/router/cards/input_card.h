@@ -3,7 +3,7 @@
 #pragma once
 
 #include "router/cards/io_card.h"
-#include "router/cards/polled_deadline.h"
+#include "router/cards/rate_watch.h"
 
 namespace zmx {
 
@@ -28,22 +28,15 @@ class CFLinkZMXInput final : public CFLinkZMXIoCard {
   void ClearMonitorDestination(CardWriteBatch* batch);
 
  private:
-  using Rates = std::array<u16, MAX_ZMXIO_INPUTS>;
-
   bool ReadPeriodic() override;
   bool ReadTemperature();
   bool ReadStatus();
   void Publish();
-  bool TrackRate(size_t channel, u16 rate, u32 now);
-  void ReportSettledChanges(bool settled, u32 now);
   void WriteEqualisation() const;
   void FeedRedundantPath(bool feed, CardWriteBatch* batch) const;
 
-  Rates rates_{};
-  Rates published_rates_{};
-  std::array<PolledDeadline, MAX_ZMXIO_INPUTS> settle_deadlines_{};
-  PolledDeadline group_deadline_;
-  PolledDeadline trap_hold_deadline_;
+  RateWatch rate_watch_;
+  RateWatch::Rates published_rates_{};
   std::optional<u16> monitor_destination_;
 };
 

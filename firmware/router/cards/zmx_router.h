@@ -9,6 +9,7 @@
 #include "router/cards/input_card.h"
 #include "router/cards/monitor_card.h"
 #include "router/cards/output_card.h"
+#include "router/cards/polled_deadline.h"
 #include "router/cards/xpt_card.h"
 #include "router/config/frame_config.h"
 #include "router/take/multimaster_router.h"

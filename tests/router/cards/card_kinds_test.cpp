@@ -29,6 +29,28 @@ TEST(SignalStatus, NamesARateOnlyWhenLocked) {
     EXPECT_EQ(SignalStatus(word).Rate(), rate) << word;
 }
 
+TEST(RateWatch, RaisesItsTrapForARateThatHasHeldAndClearsItLater) {
+  // A reading of one input every 1.1 s: HD, SD or nothing. '^' raises the trap, and 'v' clears it.
+  constexpr std::pair<std::string_view, std::string_view> STORIES[] = {
+      {"HHHHHHHHHHHHHHHHHHH", "......^.........v.."},
+      {"HHHHSSSSSSS", "..........^"},
+      {"HHHHHH--------", ".............."},
+      {"HHHHHHHSSSSSSSSSSSSSSSSS", "......^......^.........v"},
+  };
+  for (const auto& [readings, expected] : STORIES) {
+    RateWatch watch;
+    u32 now = 0;
+    std::string traps;
+    for (const char reading : readings) {
+      RateWatch::Rates rates{};
+      rates.back() = reading == 'H' ? 1485 : reading == 'S' ? 270 : RATE_NO_LOCK;
+      const std::optional<bool> trap = watch.Update(rates, now += 1100);
+      traps += !trap ? '.' : *trap ? '^' : 'v';
+    }
+    EXPECT_EQ(traps, expected) << readings;
+  }
+}
+
 TEST_F(InputCard, GetsTheSettingsOfItsOwnInputs) {
   config.inputEqualisationOff[18] = config.inputEqualisationOff[35] = 1;
   config.inputReclocking[19] = config.inputDisable177[19] = 0;

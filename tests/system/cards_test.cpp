@@ -1,0 +1,124 @@
+// The cards of a whole frame, seen from a control client and from the outputs.
+
+#include <gtest/gtest.h>
+
+#include "sim/frame/card_cage.h"
+#include "tests/system/studio_variants.h"
+
+namespace zmx::test {
+namespace {
+
+constexpr int OUTPUTS = 576;
+constexpr u16 CONTROL_PORT = 3737;
+
+// No two outputs alike, and none as the factory left it.
+int pattern(int output) { return OUTPUTS + 1 - output; }
+
+void take(Client& client, int output, int input) {
+  client.SendLine(".SV" + std::to_string(output) + "," + std::to_string(input));
+}
+
+int outputs_off_pattern(const Frame& frame) {
+  int count = 0;
+  for (int output = 1; output <= OUTPUTS; ++output) count += frame.InputAt(output) != pattern(output);
+  return count;
+}
+
+bool pattern_returns(Frame& frame, sim::Time limit) {
+  return frame.engine().RunUntil([&] { return outputs_off_pattern(frame) == 0; }, limit, 100ms);
+}
+
+Client take_pattern(Frame& frame) {
+  Client client = frame.Connect(frame.top(), CONTROL_PORT);
+  for (int output = 1; output <= OUTPUTS; ++output) take(client, output, pattern(output));
+  client.ReadAll();
+  EXPECT_EQ(outputs_off_pattern(frame), 0);
+  return client;
+}
+
+TEST(Cards, AreAllFoundAndGivenTheirAddressesAndRoutes) {
+  Frame frame = Frame::Started();
+  for (int number = 1; number <= sim::CardCage::CARDS_PER_FRAME; ++number) {
+    const sim::Card& card = frame.cards().card(number);
+    EXPECT_EQ(card.Written(127, 0), number) << "the last byte of its address";
+    EXPECT_EQ(card.Written(127, 8), 250) << "and of its gateway";
+    EXPECT_EQ(card.Written(57, 0), 0) << "the end of its monitor list";
+  }
+  for (int output = 1; output <= OUTPUTS; ++output) ASSERT_EQ(frame.InputAt(output), 1) << output;
+  EXPECT_EQ(frame.cards().bad_packets(), 0u);
+}
+
+TEST(Cards, OneThatIsPulledAndPutBackGetsItsRoutesAgain) {
+  Frame frame = Frame::Started(lone_controller());
+  take_pattern(frame);
+
+  struct Case {
+    int card;
+    sim::Time out;
+    int outputs_lost;
+  };
+  // Output, input and crosspoint cards; some are back before they are missed.
+  for (const Case c : {Case{2, 3s, 18}, {57, 0s, 18}, {9, 3s, 18}, {65, 3s, 144}, {68, 0s, 144}}) {
+    sim::Card& card = frame.cards().card(c.card);
+    card.Pull();
+    EXPECT_EQ(outputs_off_pattern(frame), c.outputs_lost) << c.card;
+    frame.RunFor(c.out);
+    card.Insert();
+    EXPECT_TRUE(pattern_returns(frame, 5s)) << c.card;
+    EXPECT_TRUE(frame.RunUntil([&] { return card.Written(57, 0).has_value(); }, 3s)) << c.card;
+  }
+}
+
+TEST(Cards, SilenceAndDamagedRepliesLoseNoRouteAndStopNoTake) {
+  Frame frame = Frame::Started(lone_controller());
+  Client client = take_pattern(frame);
+
+  const sim::FLinkBus::Faults troubles[] = {
+      {.lost = 1},
+      {.lost = 0.2, .bad_checksum = 0.2, .late = 0.2, .shortened = 0.2, .foreign = 0.2},
+  };
+  for (const sim::FLinkBus::Faults& trouble : troubles) {
+    frame.flink(0).SetFaults(trouble);
+    for (int second = 0; second < 6; ++second) {
+      frame.RunFor(1s);
+      ASSERT_EQ(outputs_off_pattern(frame), 0) << second;
+    }
+    for (const int input : {5, pattern(12)}) {
+      take(client, 12, input);
+      EXPECT_TRUE(frame.RunUntil([&] { return frame.InputAt(12) == input; }, 200ms));
+    }
+  }
+
+  frame.flink(0).SetFaults({});
+  frame.RunUntilReady();
+  frame.cards().card(1).Pull();
+  frame.cards().card(1).Insert();
+  EXPECT_TRUE(pattern_returns(frame, 5s));
+}
+
+TEST(Cards, ASecondFrameCarriesItsOwnOutputsAndOffersItsInputs) {
+  test::Setup setup = {.options = {.controllers = 1, .frames = 2}};
+  setup.files["FrameConfig.kvml"] = R"(
+      obj SubFrame(1) { obj OutputCard(1) { Outputs = 18 } }
+      obj SubFrame(2) { obj OutputCard(2) { Outputs = 18 } }
+      obj DST(1) { route = "1,3,1,1" routeEI = "1,3,1,1" }
+      obj DST(600) { route = "5,6,300,300" routeEI = "5,6,300,300" }
+  )";
+  Frame frame = Frame::Started(setup);
+  Client client = frame.Connect(frame.top(), CONTROL_PORT);
+  take(client, 1, 1000);
+  take(client, 600, 700);
+  frame.RunFor(200ms);
+  EXPECT_EQ(frame.InputAt(1), 1000);
+  EXPECT_EQ(frame.InputAt(600), 700);
+
+  sim::Card& far_card = frame.cards().card(sim::CardCage::CARDS_PER_FRAME + 2);
+  EXPECT_FALSE(far_card.Written(127, 0)) << "its own frame's controllers configure it";
+  far_card.Pull();
+  EXPECT_EQ(frame.InputAt(600), std::nullopt);
+  far_card.Insert();
+  EXPECT_TRUE(frame.RunUntil([&] { return frame.InputAt(600) == 700; }, 10s));
+}
+
+}  // namespace
+}  // namespace zmx::test
