@@ -16,9 +16,8 @@ bool is_arp_for_host(ByteView frame) {
 
 // The frame with another packet in it.
 Bytes reframed(ByteView frame, const IpPacket& packet) {
-  const Bytes encoded = packet.Encode();
-  Bytes result(frame.begin(), frame.begin() + ETHERNET_HEADER_SIZE);
-  result.insert(result.end(), encoded.begin(), encoded.end());
+  Bytes result = packet.Encode();
+  result.insert(result.begin(), frame.begin(), frame.begin() + ETHERNET_HEADER_SIZE);
   return result;
 }
 
