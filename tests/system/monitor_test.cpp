@@ -77,7 +77,8 @@ TEST(Monitor, OddlyPlacedDestinationsDisturbNoOtherAndGetNoChainThatDoesNotExist
 
 TEST(Monitor, WithoutAMonitorCardItsDestinationsAreStillStoredAndTallied) {
   auto setup = lone_controller();
-  change_frame_config(setup, "monitorCard = 1", "monitorCard = 0");
+  // Said before them, it would keep the destinations from being loaded at all.
+  change_frame_config(setup, "obj KnownRouteMap", "obj RouterConfig() { monitorCard = 0 } obj KnownRouteMap");
   Frame frame = Frame::Started(setup);
   EXPECT_EQ(frame.Connect(frame.top(), 3737).Ask(".SV1730,9"), ".UV1730,009");
 }
