@@ -1,0 +1,213 @@
+// The packet buffers, the driver and ARP.
+#include "kernel/timeout.h"
+#include "net/interfaces.h"
+#include "net/mfe/driver.h"
+#include "net/network.h"
+#include "net/stack_lock.h"
+#include "net/udp.h"
+#include "sim/board/fast_ethernet.h"
+#include "tests/net/fixture.h"
+
+namespace zmx::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+constexpr u16 ARP_REQUEST = 1;
+constexpr u16 ARP_REPLY = 2;
+
+void send_texts(Board& board, in_addr to, const std::vector<std::string>& texts) {
+  board.Run([&] {
+    udp_endpoint endpoint;
+    udp_socket(&endpoint);
+    for (const std::string& text : texts) udp_sendto(&endpoint, bytes_of(text), {to, 9});
+    udp_close(&endpoint);
+  });
+  board.RunFor(10ms);
+}
+
+std::vector<std::string> texts_heard(Wire& wire) {
+  std::vector<std::string> texts;
+  for (const IpPacket& packet : wire.TakePackets())
+    texts.push_back(sim::text_of(sim::Datagram::Decode(packet).value().payload));
+  return texts;
+}
+
+TEST(PacketBuffers, AreHandedOutInTurnUntilNoneIsLeft) {
+  Board board;
+  board.Run([] {
+    m_init(3, 0, 0);
+    mbuf* first = m_get().Release();
+    mbuf* second = m_get().Release();
+    EXPECT_EQ(dtom(&second->area().back()), second);
+    m_cat(*second, Packet(first));
+    m_freem(second);
+    const Packet untouched = m_get(), a = m_get(), b = m_get();
+    EXPECT_EQ(&*a, second);
+    EXPECT_EQ(&*b, first);
+    EXPECT_EQ(a->next, nullptr);
+    EXPECT_FALSE(m_get());
+  });
+}
+
+TEST(EthernetDriver, StartsOnlyUnitsThatHaveAnAddress) {
+  Setup setup = Board::OneController();
+  setup.prepare = [](Slot, sim::Memories& memories) {
+    memories.UnsetVariable("MAC0");
+    memories.SetVariable("MAC", "2:0:0:0:a:b");
+    memories.UnsetVariable("MAC1");
+    memories.SetVariable("MAC2", "02-00-00-00-00-01");
+  };
+  NetBoard board({}, setup);
+  for (const char* line : {"MAC is 2.0.0.0.a.b\n", "MAC1 not set, not initializing unit 1\n",
+                           "error parsing MAC2 address, not initializing unit 2\n"})
+    EXPECT_TRUE(board.console().Contains(line)) << line;
+  EXPECT_TRUE(board.AnswersPing());
+  EXPECT_EQ(get_mac_address(1), MacAddress{});
+  board.Run([] {
+    in_addr address = 77;
+    get_address(&address, nullptr, 2);
+    EXPECT_EQ(address, 77u);
+  });
+  EXPECT_TRUE(board.console().Contains("cannot get_address for unit 2, no such unit\n"));
+}
+
+TEST(EthernetDriver, EachUnitAnswersOnItsOwnNetwork) {
+  NetBoard board;
+  for (const sim::Network network : {sim::BACKPLANE_B, sim::BETWEEN_CONTROLLERS, sim::BACKPLANE_A}) {
+    sim::Host& host = board.host(9, network);
+    for (int round = 0; round < 10; ++round) {  // Twice and more around both rings.
+      for (int i = 0; i < 15; ++i) host.Ping(sim::controller_address(Slot::TOP, network), sim::bytes_of("x"));
+      board.Settle();
+    }
+    EXPECT_THAT(host.echo_replies(), SizeIs(150)) << network;
+  }
+  in_addr address = 0;
+  get_address(&address, nullptr, DEFAULT_UNIT);
+  EXPECT_EQ(address, sim::controller_address(Slot::TOP, sim::BACKPLANE_A));
+}
+
+TEST(EthernetDriver, DropsDamagedFramesAndKeepsTheirBuffers) {
+  NetBoard board;
+  ASSERT_TRUE(board.AnswersPing());
+  for (const u16 error : {0x01, 0x02, 0x04, 0x08, 0x10, 0x20}) {
+    board.top().ethernet(0).DamageNextFrame(error);
+    EXPECT_FALSE(board.AnswersPing()) << error;
+  }
+  EXPECT_TRUE(board.AnswersPing());
+  EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS);
+}
+
+TEST(EthernetDriver, QueuesBehindAFullRingWhileTheTransmitterStalls) {
+  Setup setup = Board::OneController();
+  setup.prepare = [](Slot, sim::Memories& memories) { memories.UnsetVariable("MAC1"); };  // Frees 64 buffers.
+  NetBoard board({}, setup);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 140; ++i) texts.push_back(std::to_string(i));
+  board.top().ethernet(0).StallTransmitter(true);
+  send_texts(board, CARD | 0xFF, texts);
+  EXPECT_EQ(m_available(), 0u);
+  EXPECT_FALSE(board.AnswersPing());
+
+  board.top().ethernet(0).StallTransmitter(false);
+  board.RunFor(1s);
+  std::vector<std::string> heard;
+  for (const sim::Datagram& datagram : board.host().Inbox(9)) heard.push_back(sim::text_of(datagram.payload));
+  texts.resize(128);
+  EXPECT_EQ(heard, texts);
+  EXPECT_TRUE(board.AnswersPing());
+}
+
+TEST(EthernetDriver, KeepsThirtyThreeFramesForABusyStack) {
+  NetBoard board;
+  ASSERT_TRUE(board.AnswersPing());
+  board.Run([&] {
+    const StackLock hold;
+    for (int i = 0; i < 40; ++i) board.host().Ping(CARD, {});
+    sleep_ms(5);
+    EXPECT_TRUE(Ifmgr::Instance().Get_if_softc(0)->flow_controlled);
+  });
+  board.Settle();
+  EXPECT_THAT(board.host().echo_replies(), SizeIs(1 + 33));
+  EXPECT_FALSE(Ifmgr::Instance().Get_if_softc(0)->flow_controlled);
+}
+
+TEST(EthernetDriver, AnnouncesItsAddressWhenAWatchedLinkComesUp) {
+  struct Phy final : MIIMBus {
+    void Submit(MiiRequest& request) override {
+      request.value = request.address == 0x0501 ? status : -1;
+      request.completion(request);
+    }
+    int status = 0;
+  } phy;
+  Board board;
+  Wire wire(board, sim::BACKPLANE_B);
+  board.Run([&] {
+    net_init(1, 80, 0, 0);
+    ether_softc* unit = mfe_init_clock(0, MFE_USUAL_SOURCE, 15, &phy, 5);
+    ether_set_address(*unit, CARD, sim::NETMASK);
+    for (const int status : {0, 4, 4, -1, 0}) {
+      phy.status = status;
+      ether_driver_slowtimo(*unit);
+    }
+    EXPECT_EQ(mfe_init_clock(1, MFE_USUAL_SOURCE, 15, nullptr, 0), nullptr);
+  });
+  EXPECT_TRUE(board.console().Contains("mfe0 link up\nmfe0 link down\n"));
+  EXPECT_TRUE(board.console().Contains("not enough mbufs available for RX BDs!!!"));
+  EXPECT_THAT(wire.TakeFrames(), SizeIs(2));
+}
+
+TEST(Arp, HoldsTheNewestPacketUntilTheHostIsHeard) {
+  for (const u16 operation : {ARP_REPLY, ARP_REQUEST}) {
+    NetBoard board;
+    board.wire.answers_arp = false;
+    send_texts(board, WIRE, {"older", "newer"});
+    EXPECT_THAT(board.wire.TakeFrames(), ElementsAre(SizeIs(60)));  // One request.
+    board.wire.SendArp(operation, WIRE, CARD);
+    board.Settle();
+    EXPECT_THAT(texts_heard(board.wire), ElementsAre("newer")) << operation;
+    EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS);
+  }
+}
+
+TEST(Arp, ForgetsARequestAfterASecondAndAHostAfterAQuarterOfAnHour) {
+  NetBoard board;
+  board.wire.answers_arp = false;
+  send_texts(board, WIRE, {"lost"});
+  board.RunFor(1100ms);
+  EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS);
+  board.wire.SendArp(ARP_REPLY, WIRE, CARD);
+  board.RunFor(890s);
+  send_texts(board, WIRE, {"known"});
+  board.RunFor(15s);
+  send_texts(board, WIRE, {"forgotten"});
+  EXPECT_THAT(texts_heard(board.wire), ElementsAre("known"));
+}
+
+TEST(Arp, LearnsOnlyFromThoseWhoAddressIt) {
+  NetBoard board;
+  board.wire.answers_arp = false;
+  board.wire.SendArp(ARP_REQUEST, WIRE, HOST);
+  board.Settle();
+  EXPECT_THAT(board.wire.TakeFrames(), IsEmpty());
+  send_texts(board, WIRE, {"held"});
+  EXPECT_THAT(texts_heard(board.wire), IsEmpty());
+}
+
+TEST(Arp, MakesRoomInAFullTable) {
+  NetBoard board;
+  board.wire.answers_arp = false;
+  send_texts(board, WIRE, {"held"});
+  board.wire.SendArp(ARP_REQUEST, WIRE, CARD);
+  for (in_addr stranger = 1; stranger <= 600; ++stranger) {
+    board.wire.SendArp(ARP_REQUEST, make_address(11, 0, 0, 0) + stranger, CARD);
+    board.RunFor(1ms);
+  }
+  EXPECT_THAT(board.wire.TakeFrames(), SizeIs(603));
+  EXPECT_TRUE(board.AnswersPing());
+}
+
+}  // namespace
+}  // namespace zmx::test

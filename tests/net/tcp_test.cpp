@@ -1,0 +1,300 @@
+// TCP segment by segment, against a peer that the test plays itself.
+#include "net/mbuf.h"
+#include "net/tcp/timers.h"
+#include "tests/net/fixture.h"
+
+namespace zmx::test {
+namespace {
+
+using enum TcpSegment::Flags;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+using Lines = std::vector<std::string>;
+
+constexpr u16 PORT = 7;
+
+// Segments are written with numbers that count from each side's SYN, as "FLAGS sequence+length ack".
+class Tcp : public testing::Test {
+ protected:
+  Lines Hear(sim::Time wait = 5ms) {
+    board.RunFor(wait);
+    Lines lines;
+    for (const TcpSegment& segment : board.wire.TakeSegments()) {
+      if ((segment.flags & SYN) != 0) card_iss = segment.sequence;
+      std::string line;
+      for (const auto& [flag, letter] : {std::pair(SYN, 'S'), {FIN, 'F'}, {RST, 'R'}, {PSH, 'P'}, {ACK, 'A'}})
+        if ((segment.flags & flag) != 0) line += letter;
+      line += " " + std::to_string(segment.sequence - card_iss);
+      if (!segment.payload.empty()) line += "+" + std::to_string(segment.payload.size());
+      if ((segment.flags & ACK) != 0) line += " " + std::to_string(segment.acknowledgement - own_iss);
+      lines.push_back(line);
+      last_heard = segment;
+    }
+    return lines;
+  }
+
+  Lines Say(int flags, int sequence, int ack, std::string_view text = {}, const Bytes& options = {}) {
+    board.wire.Send(TcpSegment{{WIRE, 999}, {CARD, card_port}, own_iss + sequence, card_iss + ack,
+                               static_cast<u8>(flags), window, options, {text.begin(), text.end()}}
+                        .Encode());
+    return Hear();
+  }
+
+  void Open(const Bytes& options = {2, 4, 0, 100}) {
+    ASSERT_THAT(Say(SYN, 0, 0, {}, options), ElementsAre("SA 0 1"));
+    ASSERT_THAT(Say(ACK, 1, 1), IsEmpty());
+    board.Run([this] { fd = accept(listener, nullptr); }, 1s);
+  }
+
+  Lines Write(size_t size) {
+    board.Run([&] { send(fd, bytes_of(pattern(size))); });
+    return Hear();
+  }
+
+  Lines Close() {
+    board.Run([this] { socket_close(fd); });
+    return Hear();
+  }
+
+  // Hours pass much faster this way than by the clock.
+  Lines SkipSeconds(int seconds) {
+    board.Run([&] {
+      for (int tick = 0; tick < 2 * seconds; ++tick) tcp_slowtimo();
+    });
+    return Hear();
+  }
+
+  std::string Read() {
+    Bytes buffer(20'000);
+    NetError error = NET_OK;
+    board.Run([&] { buffer.resize(std::max(0, recv(fd, buffer, &error))); }, 1s);
+    return error == NET_OK ? sim::text_of(buffer) : net_strerror(error);
+  }
+
+  NetBoard board;
+  const int listener = board.Listen(PORT);
+  int fd = -1;
+  u16 card_port = PORT;
+  u32 own_iss = 0xFFFFFFFB;  // Every test crosses the wrap.
+  u32 card_iss = 0;
+  u16 window = 8000;
+  TcpSegment last_heard;
+};
+
+TEST_F(Tcp, RefusesStrangersButNeverAResetABroadcastOrItself) {
+  EXPECT_THAT(Say(ACK, 1, 55), ElementsAre("R 55"));
+  EXPECT_THAT(Say(FIN, 1, 0), IsEmpty());
+  card_port = PORT + 1;
+  EXPECT_THAT(Say(SYN, 0, 0, "abc"), ElementsAre("RA 0 4"));
+  EXPECT_THAT(Say(RST, 0, 0), IsEmpty());
+
+  for (const auto& [from, to] : {std::pair<sim::Endpoint, sim::Endpoint>{{WIRE, 1}, {CARD | 0xFF, PORT}},
+                                 {{WIRE, 1}, {ADDRESS_BROADCAST, PORT + 1}},
+                                 {{CARD, PORT}, {CARD, PORT}},
+                                 {{ADDRESS_LOOPBACK, 1}, {ADDRESS_LOOPBACK, PORT}},
+                                 {{WIRE, 0}, {CARD, PORT}}})
+    board.wire.Send(TcpSegment{.from = from, .to = to, .flags = SYN}.Encode());
+  IpPacket damaged = TcpSegment{.from = {WIRE, 1}, .to = {CARD, PORT}, .flags = SYN}.Encode();
+  damaged.payload[4] ^= 1;
+  board.wire.Send(damaged);
+  EXPECT_THAT(Hear(), IsEmpty());
+  EXPECT_EQ(sockets_in_use(), 1);
+}
+
+TEST_F(Tcp, TheHandshakeSurvivesRepeatsAndWrongAcknowledgements) {
+  EXPECT_THAT(Say(SYN | FIN, 0, 0, "early"), ElementsAre("SA 0 1"));
+  EXPECT_EQ(last_heard.options, (Bytes{2, 4, 0x05, 0xB4}));
+  EXPECT_EQ(last_heard.window, 16383);
+  EXPECT_THAT(Say(SYN, 0, 0), ElementsAre("SA 0 1"));
+  EXPECT_THAT(Say(ACK, 1, 0), ElementsAre("R 0"));
+  EXPECT_THAT(Say(ACK, 1, 2), ElementsAre("R 2"));
+  EXPECT_THAT(Say(ACK, 7, 1), ElementsAre("A 1 7"));
+  board.Run([this] { EXPECT_EQ(NetBoard::ReadToEnd(accept(listener, nullptr)), "early"); }, 1s);
+}
+
+TEST_F(Tcp, BothEndsMayOpenAtOnce) {
+  const auto connected = board.Spawn([] { EXPECT_EQ(connect(socket(), {WIRE, 999}), 0); });
+  EXPECT_THAT(Hear(), ElementsAre("S 0"));
+  card_port = last_heard.from.port;
+  EXPECT_THAT(Say(SYN | ACK, 0, 9), ElementsAre("R 9"));
+  EXPECT_THAT(Say(RST, 0, 0), IsEmpty());
+  EXPECT_THAT(Say(SYN, 0, 0), ElementsAre("SA 0 1"));
+  EXPECT_THAT(Say(SYN | ACK, 0, 1), ElementsAre("A 1 1"));
+  EXPECT_TRUE(*connected);
+}
+
+TEST_F(Tcp, TheSegmentSizeFollowsThePeersOfferWithinLimits) {
+  const std::pair<Bytes, size_t> cases[] = {{{}, 512}, {{2, 4, 0x23, 0}, 1460}, {{2, 4, 0, 0}, 32}};
+  for (const auto& [options, expected] : cases) {
+    Open(options);
+    EXPECT_EQ(Write(1500).front(), "A 1+" + std::to_string(expected) + " 1");
+    Say(RST, 1, 0);
+  }
+}
+
+TEST_F(Tcp, SmallWritesWaitForAnAcknowledgementUnlessTheListenerSaidNoDelay) {
+  Open();
+  EXPECT_THAT(Write(10), ElementsAre("PA 1+10 1"));
+  EXPECT_THAT(Write(10), IsEmpty());
+  EXPECT_THAT(Write(5), IsEmpty());
+  EXPECT_THAT(Say(ACK, 1, 11), ElementsAre("PA 11+15 1"));
+  Say(RST, 1, 0);
+
+  board.Run([this] { socket_enable(listener, NET_LEVEL_TCP, NET_TCP_NODELAY); });
+  Open();
+  Write(10);
+  EXPECT_THAT(Write(10), ElementsAre("PA 11+10 1"));
+}
+
+TEST_F(Tcp, AcknowledgesLateInOrderAndAtOnceOutOfOrder) {
+  Open();
+  Lines delayed = Say(ACK, 1, 1, "ab");
+  if (delayed.empty()) delayed = Hear(100ms);
+  EXPECT_THAT(delayed, ElementsAre("A 1 3"));
+  EXPECT_THAT(Say(ACK, 3, 1, "cd"), IsEmpty());  // The fast tick has just been.
+
+  EXPECT_THAT(Say(ACK | FIN, 13, 1), ElementsAre("A 1 5"));
+  EXPECT_THAT(Say(ACK, 9, 1, "ijkl"), ElementsAre("A 1 5"));
+  EXPECT_THAT(Say(ACK, 7, 1, "ghij"), ElementsAre("A 1 5"));
+  EXPECT_THAT(Say(ACK, 1, 1, "ab"), ElementsAre("A 1 5"));
+  EXPECT_THAT(Say(ACK, 20'000, 1, "beyond the window"), ElementsAre("A 1 5"));
+  EXPECT_THAT(Say(ACK, 5, 99, "acknowledges what was never sent"), ElementsAre("A 1 5"));
+  EXPECT_THAT(Say(ACK, 3, 1, "cdef"), ElementsAre("A 1 14"));
+  EXPECT_EQ(Read(), "abcdefghijkl");
+  EXPECT_EQ(Read(), "");
+  EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS);
+}
+
+TEST_F(Tcp, SegmentsOutOfOrderLeaveRoomForTheMissingOne) {
+  Open();
+  for (int sequence = 2; sequence < 102; ++sequence) Say(ACK, sequence, 1, "x");
+  EXPECT_EQ(m_available(), 16u);
+  EXPECT_THAT(Say(ACK, 1, 1, "x"), ElementsAre("A 1 50"));
+}
+
+TEST_F(Tcp, TakesNoMoreThanItsWindowAndOpensItWhenRead) {
+  Open({2, 4, 0x05, 0xB4});
+  const std::string text = pattern(12 * 1460);
+  for (int sent = 0; sent < 12 * 1460; sent += 1460) Say(ACK, 1 + sent, 1, text.substr(sent, 1460));
+  Hear(100ms);
+  EXPECT_THAT(Say(ACK, 16384, 1, "?"), ElementsAre("A 1 16384"));
+  EXPECT_EQ(last_heard.window, 0);
+  EXPECT_TRUE(Read() == text.substr(0, 16383));
+  EXPECT_THAT(Hear(), ElementsAre("A 1 16384"));
+  EXPECT_EQ(last_heard.window, 16383);
+}
+
+TEST_F(Tcp, ThreeDuplicateAcknowledgementsRetransmitAtOnce) {
+  Open();
+  EXPECT_THAT(Write(600), SizeIs(6));
+  Say(ACK, 1, 101);
+  EXPECT_THAT(Say(ACK, 1, 101), IsEmpty());
+  EXPECT_THAT(Say(ACK, 1, 101), IsEmpty());
+  EXPECT_THAT(Say(ACK, 1, 101), ElementsAre("A 101+100 1"));
+  EXPECT_THAT(Say(ACK, 1, 101), IsEmpty());
+  Say(ACK, 1, 601);
+  EXPECT_THAT(Hear(10s), IsEmpty());
+}
+
+TEST_F(Tcp, ATimeOutStartsSlowlyAgain) {
+  Open();
+  Write(600);
+  EXPECT_THAT(Hear(1600ms), ElementsAre("A 1+100 1"));
+  EXPECT_THAT(Say(ACK, 1, 101), ElementsAre("A 101+100 1", "A 201+100 1"));
+  EXPECT_THAT(Say(ACK, 1, 501), ElementsAre("PA 501+100 1"));
+}
+
+TEST_F(Tcp, GivesUpAfterThirteenTransmissions) {
+  Open();
+  Write(10);
+  std::vector<long> gaps;
+  for (sim::Time last = board.now(); (last_heard.flags & RST) == 0 && board.now() < 700s;) {
+    if (Hear(250ms).empty()) continue;
+    gaps.push_back((board.now() - last + 500ms) / 1s);
+    last = board.now();
+  }
+  EXPECT_THAT(gaps, ElementsAre(testing::Le(2), 3, 6, 12, 24, 48, 64, 64, 64, 64, 64, 64, 64));
+  EXPECT_EQ(board.console().Count("[net]: *** TCP RETX --> 10.10.0.50:999\n"), 12u);
+  EXPECT_EQ(Read(), "timeout");
+}
+
+TEST_F(Tcp, ProbesAWindowThatClosedOnItsData) {
+  Open();
+  Write(200);
+  window = 0;
+  EXPECT_THAT(Say(ACK, 1, 101, "x"), testing::Each("A 201 2"));
+  Hear(100ms);
+  EXPECT_THAT(Hear(5s), ElementsAre("A 101+1 2"));
+  EXPECT_THAT(SkipSeconds(200), testing::AllOf(SizeIs(testing::Ge(4)), testing::Each("A 101+1 2")));
+  window = 8000;
+  EXPECT_THAT(Say(ACK, 2, 102), ElementsAre("PA 102+99 2"));
+}
+
+TEST_F(Tcp, AFinThatFindsNoBufferIsSentLater) {
+  Open();
+  board.Run([this] {
+    PacketQueue hoard;
+    while (Packet m = m_get()) hoard.Push(std::move(m));
+    socket_close(fd);
+    hoard.Clear();
+  });
+  EXPECT_THAT(Hear(1600ms), ElementsAre("FA 1 1"));
+}
+
+TEST_F(Tcp, OnlyAResetOrSynInsideTheWindowEndsIt) {
+  Open();
+  EXPECT_THAT(Say(RST, 0, 0), IsEmpty());
+  EXPECT_THAT(Say(RST, 17'000, 0), IsEmpty());
+  EXPECT_THAT(Say(SYN, 17'000, 0), ElementsAre("A 1 1"));
+  EXPECT_THAT(Say(ACK, 0, 1), ElementsAre("A 1 1"));  // A keep-alive probe.
+  EXPECT_THAT(Say(SYN, 50, 0), testing::Contains("RA 1 1"));
+  EXPECT_EQ(Read(), "connection reset");
+}
+
+TEST_F(Tcp, TimeWaitAnswersARepeatedFinAndYieldsToANewSyn) {
+  Open();
+  EXPECT_THAT(Close(), ElementsAre("FA 1 1"));
+  EXPECT_THAT(Say(ACK | FIN, 1, 1), ElementsAre("FA 1 2"));  // The two have crossed.
+  EXPECT_THAT(Say(ACK, 2, 2), IsEmpty());
+  SkipSeconds(50);
+  EXPECT_THAT(Say(ACK | FIN, 1, 2), ElementsAre("A 2 2"));
+  SkipSeconds(50);
+  EXPECT_THAT(Say(SYN, -100, 0), ElementsAre("A 2 2"));
+  own_iss += 1000;
+  Open();
+  EXPECT_EQ(sockets_in_use(), 2);
+}
+
+TEST_F(Tcp, KeepsAliveOnlyWhenAsked) {
+  Open();
+  EXPECT_THAT(SkipSeconds(8000), IsEmpty());
+  board.Run([this] { socket_enable(fd, NET_LEVEL_SOCKET, NET_SO_KEEPALIVE); });
+  Say(ACK, 1, 1);
+  EXPECT_THAT(SkipSeconds(7190), IsEmpty());
+  EXPECT_THAT(SkipSeconds(20), ElementsAre("A 0 1"));
+  EXPECT_THAT(SkipSeconds(580), SizeIs(7));
+  EXPECT_EQ(SkipSeconds(90).back(), "RA 1 1");
+  EXPECT_EQ(Read(), "timeout");
+}
+
+TEST_F(Tcp, AClosedSocketRefusesData) {
+  Open();
+  Close();
+  EXPECT_THAT(Say(ACK, 1, 2, "more"), ElementsAre("R 2"));
+  EXPECT_EQ(sockets_in_use(), 1);
+}
+
+TEST_F(Tcp, APeerThatNeverClosesIsWaitedForTenMinutes) {
+  Open();
+  board.Run([this] { shutdown(fd); });
+  Say(ACK, 1, 2);
+  Close();
+  SkipSeconds(590);
+  EXPECT_EQ(sockets_in_use(), 2);
+  SkipSeconds(100);
+  EXPECT_EQ(sockets_in_use(), 1);
+}
+
+}  // namespace
+}  // namespace zmx::test
