@@ -63,8 +63,7 @@ constexpr Step STEPS[] = {
      }},
     {"CLRF", "clearing hi nv cfg area...", WITH_SERVICE_JUMPER, [] { nv_flash_erase_all(); }},
     {"NVRM", "Initialize the NOVRAM", ALWAYS, settings_init},
-
-    // BACK
+    {"BACK", "setting backdoor network settings...", WITH_SERVICE_JUMPER, set_backdoor_network},
 
     {"FPGA", nullptr, ALWAYS, fpga_start},
 

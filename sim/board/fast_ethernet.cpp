@@ -52,6 +52,14 @@ u32 crc32(ByteView bytes) {
   return crc;
 }
 
+// The six highest bits of that register, the highest of them counting least.
+u32 group_hash(ByteView address) {
+  const u32 crc = crc32(address);
+  u32 hash = 0;
+  for (unsigned bit = 0; bit < 6; ++bit) hash |= (crc >> (31 - bit) & 1) << bit;
+  return hash;
+}
+
 }  // namespace
 
 FastEthernet::FastEthernet(Mpc8270& chip, unsigned unit)
@@ -115,7 +123,7 @@ bool FastEthernet::Accepts(ByteView frame) const {
   const ByteView to = frame.first(BROADCAST_MAC.size());
   if (std::ranges::equal(to, BROADCAST_MAC) || (protocol_mode_ & FPSMR_PROMISCUOUS) != 0) return true;
   if ((to[0] & 1) != 0) {
-    const u32 hash = crc32(to) & 0x3F;
+    const u32 hash = group_hash(to);
     return (Parameter(hash < 32 ? GADDR_H : GADDR_L, 4) & 0x80000000 >> hash % 32) != 0;
   }
   for (u32 i = 0; i < to.size(); ++i)  // The station address is stored backwards.
