@@ -10,9 +10,15 @@ namespace {
 
 TEST(AddressText, DottedQuads) {
   const std::pair<const char*, std::optional<in_addr>> cases[] = {
-      {"192.168.1.1", 0xC0A80101}, {" 10. 0.+0.2", 0x0A000002}, {"192.168.1.1abc", 0xC0A80101},
-      {"010.0.0.09", 0x0A000009},  {"192.168.1.256", {}},       {"192.168.1", {}},
-      {"1..2.3", {}},              {"1.2.3.-4", {}},            {"", {}},
+      {"192.168.1.1", 0xC0A80101},
+      {" 10. 0.+0.2", 0x0A000002},
+      {"192.168.1.1abc", 0xC0A80101},
+      {"010.0.0.09", 0x0A000009},
+      {"192.168.1.256", {}},
+      {"192.168.1", {}},
+      {"1..2.3", {}},
+      {"1.2.3.-4", {}},
+      {"", {}},
   };
   for (const auto& [text, address] : cases) EXPECT_EQ(parse_dotted_quad(text), address) << text;
   EXPECT_EQ(dotted_quad(0xFFFE00C9).view(), "255.254.0.201");

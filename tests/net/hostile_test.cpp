@@ -18,12 +18,14 @@ class Attacker {
     for (const TcpSegment& heard : board_.wire.TakeSegments()) heard_[heard.to.port % PEER_PORTS] = heard;
     const auto port = static_cast<u16>(random_.Below(PEER_PORTS));
     const TcpSegment& heard = heard_[port];
-    const u8 usual = (heard.flags & TcpSegment::RST) != 0 || heard.flags == 0 ? TcpSegment::SYN : TcpSegment::ACK;
+    const u8 usual =
+        (heard.flags & TcpSegment::RST) != 0 || heard.flags == 0 ? TcpSegment::SYN : TcpSegment::ACK;
     const TcpSegment segment{
         .from = {WIRE, static_cast<u16>(1000 + port)},
         .to = {CARD, PORT},
         .sequence = Near(heard.acknowledgement),
-        .acknowledgement = Near(heard.sequence + static_cast<u32>(heard.payload.size()) + (heard.flags & 3 ? 1 : 0)),
+        .acknowledgement =
+            Near(heard.sequence + static_cast<u32>(heard.payload.size()) + (heard.flags & 3 ? 1 : 0)),
         .flags = static_cast<u8>(random_.Chance(0.97) ? usual : random_.Next()),
         .window = static_cast<u16>(random_.Chance(0.8) ? 4000 : random_.Below(3) * random_.Next()),
         .options = Noise(random_.Chance(0.8) ? 0 : 4 * random_.Below(11)),
@@ -40,7 +42,8 @@ class Attacker {
   }
 
   void SendDamagedPacket() {
-    Bytes packet = (random_.Chance(0.5) ? echo_request(WIRE, CARD, 20) : datagram(CARD, PORT, "flood")).Encode();
+    Bytes packet =
+        (random_.Chance(0.5) ? echo_request(WIRE, CARD, 20) : datagram(CARD, PORT, "flood")).Encode();
     for (u32 i = random_.Below(4); i > 0; --i)
       packet[random_.Below(static_cast<u32>(packet.size()))] = static_cast<u8>(random_.Next());
     mend_header_checksum(packet);

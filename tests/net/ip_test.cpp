@@ -60,10 +60,12 @@ TEST_F(Ip, EchoesAPingAsItCame) {
     request.ttl = 9;
     const std::vector<IpPacket> replies = AnswersTo(request.Encode());
     ASSERT_THAT(replies, SizeIs(1)) << size;
-    EXPECT_EQ(std::tuple(replies[0].source, replies[0].destination, replies[0].ttl), std::tuple(CARD, WIRE, 9));
+    EXPECT_EQ(std::tuple(replies[0].source, replies[0].destination, replies[0].ttl),
+              std::tuple(CARD, WIRE, 9));
     EXPECT_EQ(replies[0].payload[0], 0);
     EXPECT_EQ(sim::internet_checksum(replies[0].payload), 0);
-    EXPECT_TRUE(std::ranges::equal(std::span(replies[0].payload).subspan(4), std::span(request.payload).subspan(4)));
+    EXPECT_TRUE(
+        std::ranges::equal(std::span(replies[0].payload).subspan(4), std::span(request.payload).subspan(4)));
   }
 
   Bytes with_options = echo_request(WIRE, CARD, 10).Encode();
@@ -76,8 +78,10 @@ TEST_F(Ip, EchoesAPingAsItCame) {
 
 TEST_F(Ip, TakesItsOwnAndBroadcastAddressesAndAnswersFromItsOwn) {
   Start();
-  for (const in_addr to : {CARD | 0xFF, CARD & sim::NETMASK, make_address(10, 255, 255, 255), ADDRESS_BROADCAST})
-    EXPECT_THAT(AnswersTo(echo_request(WIRE, to, 8).Encode()), ElementsAre(testing::Field(&IpPacket::source, CARD)));
+  for (const in_addr to :
+       {CARD | 0xFF, CARD & sim::NETMASK, make_address(10, 255, 255, 255), ADDRESS_BROADCAST})
+    EXPECT_THAT(AnswersTo(echo_request(WIRE, to, 8).Encode()),
+                ElementsAre(testing::Field(&IpPacket::source, CARD)));
   for (const in_addr to : {CARD + 1, FAR_AWAY, make_address(224, 0, 0, 1), make_address(127, 0, 0, 2)})
     EXPECT_THAT(AnswersTo(echo_request(WIRE, to, 8).Encode()), IsEmpty()) << to;
 }
@@ -105,11 +109,11 @@ TEST_F(Ip, DropsMalformedPackets) {
       {[](Bytes& p) { p[3] = 47; }, ""},
       {[](Bytes& p) { p[3] = 24; }, "icmp_input: too short\n"},
       {[](Bytes& p) { p[30] ^= 1; }, "icmp_input: checksum error\n"},
-      {[](Bytes& p) { p[3] = 27, p[9] = 2; }, ""},                                     // IGMP
-      {[](Bytes& p) { p[3] = 27, p[9] = 17, store_be16(&p[22], PORT); }, ""},          // UDP
-      {[](Bytes& p) { p[9] = 17, store_be16(&p[22], PORT), p[12] = 127; }, ""},        // From 127.10.0.50.
-      {[](Bytes& p) { p[3] = 20, store_be16(&p[6], 0x2000); }, ""},                    // An empty fragment,
-      {[](Bytes& p) { store_be16(&p[6], 0x1FFD); }, ""},                               // and one too far out.
+      {[](Bytes& p) { p[3] = 27, p[9] = 2; }, ""},                               // IGMP
+      {[](Bytes& p) { p[3] = 27, p[9] = 17, store_be16(&p[22], PORT); }, ""},    // UDP
+      {[](Bytes& p) { p[9] = 17, store_be16(&p[22], PORT), p[12] = 127; }, ""},  // From 127.10.0.50.
+      {[](Bytes& p) { p[3] = 20, store_be16(&p[6], 0x2000); }, ""},              // An empty fragment,
+      {[](Bytes& p) { store_be16(&p[6], 0x1FFD); }, ""},                         // and one too far out.
   };
   for (const auto& [damage, line] : cases) {
     Bytes packet = echo_request(WIRE, CARD, 8).Encode();
@@ -187,18 +191,20 @@ TEST_F(Ip, UsesTheFirstStoredRouteThatMatchesAndThenTheGateway) {
     }
   };
   Start([] { disable_second_network(), netcfg_set_gateway("10.10.2.50"); }, setup);
-  for (const char* line : {"Error: can not add route entry #0\n   dst(172.20.1.1),mask(255.255.255.255),gw(9.9.9.9)\n",
-                           "Error: failed to restore route entry #1(nv returns wrong length 8)\n",
-                           "Retrieved route(#2): dst(172.20.0.0),mask(0.0.0.0),gw(10.10.0.50)\n",
-                           " route-add: set default gateway(10.10.2.50), interface[2]\n"})
+  for (const char* line :
+       {"Error: can not add route entry #0\n   dst(172.20.1.1),mask(255.255.255.255),gw(9.9.9.9)\n",
+        "Error: failed to restore route entry #1(nv returns wrong length 8)\n",
+        "Retrieved route(#2): dst(172.20.0.0),mask(0.0.0.0),gw(10.10.0.50)\n",
+        " route-add: set default gateway(10.10.2.50), interface[2]\n"})
     EXPECT_TRUE(board->console().Contains(line)) << line;
 
   Wire on_a(*board, sim::BACKPLANE_A);
   SendTo(FAR_AWAY);
   SendTo(make_address(172, 21, 0, 1));
   EXPECT_THAT(board->wire.TakePackets(), ElementsAre(testing::Field(&IpPacket::destination, FAR_AWAY)));
-  EXPECT_THAT(on_a.TakePackets(),
-              ElementsAre(testing::Field(&IpPacket::source, sim::controller_address(Slot::TOP, sim::BACKPLANE_A))));
+  EXPECT_THAT(
+      on_a.TakePackets(),
+      ElementsAre(testing::Field(&IpPacket::source, sim::controller_address(Slot::TOP, sim::BACKPLANE_A))));
 
   board->Run([] {
     for (int slot = 2; slot < MAX_ROUTE_NUMBER; ++slot)

@@ -26,12 +26,20 @@ TEST(TracedLock, IsFreeForOthersOnlyWhileUnwound) {
 
 TEST(TracedLock, MisuseNamesEveryLevelAndPanics) {
   const std::pair<void (*)(), std::vector<std::string>> cases[] = {
-      {[] { net_unlock(0, {"here", 7}); }, {"from here:7\n", "unlock: lock ", "not held"}},
+      {[] {
+         net_unlock(0, {"here", 7});
+       },
+       {"from here:7\n", "unlock: lock ", "not held"}},
       {[] { net_lock_unwind(); }, {"from tests/net/lock_test.cpp:", "lock_unwind: lock ", "not held"}},
       {[] { net_lock_rewind(net_lock()); }, {"non-recursive, already held"}},
-      {[] { net_lock(), net_lock({"inner", 2}), net_lock_rewind(net_lock_unwind(), {"again", 3}), net_unlock(0); },
+      {[] {
+         net_lock(), net_lock({"inner", 2}), net_lock_rewind(net_lock_unwind(), {"again", 3}), net_unlock(0);
+       },
        {"0. unknown\n", "1. again:3\n", "released out of order"}},
-      {[] { arp_lock({"arp", 5}), net_lock(); }, {"0. arp:5\n", "lock_check_free: lock ", "still held"}},
+      {[] {
+         arp_lock({"arp", 5}), net_lock();
+       },
+       {"0. arp:5\n", "lock_check_free: lock ", "still held"}},
       {[] { net_lock(), socket(); }, {"still held"}},
       {[] {
          for (int level = 0; level < 17; ++level) net_lock({"deep", level});

@@ -1,7 +1,8 @@
 // The stored addresses, and what start-up makes of them.
-#include "net/netcfg.h"
-#include "sim/board/front_panel.h"
 #include "storage/settings/settings.h"
+
+#include "net/netcfg.h"
+#include "sim/board/peripherals.h"
 #include "tests/net/fixture.h"
 #include "tests/support/network.h"
 
@@ -17,7 +18,8 @@ Bytes record(u16 id) {
 TEST(NetworkSettings, ACommitTakesEffectAtTheNextStart) {
   NetBoard board;
   board.Run([] {
-    EXPECT_FALSE(netcfg_set_ip("10.10.0", 0) || netcfg_set_netmask("", 0) || netcfg_set_multicast("239.1.1.1", 3));
+    EXPECT_FALSE(netcfg_set_ip("10.10.0", 0) || netcfg_set_netmask("", 0) ||
+                 netcfg_set_multicast("239.1.1.1", 3));
     EXPECT_TRUE(netcfg_set_ip("10.10.0.77", 0) && netcfg_set_netmask("255.255.255.128", 0));
     EXPECT_TRUE(netcfg_set_gateway("10.10.0.1") && netcfg_set_broadcast("1.2.3.4"));
     EXPECT_TRUE(netcfg_set_multicast(" 239.1.1.1", 0) && netcfg_set_multicast("223.255.255.255", 2));
@@ -26,7 +28,8 @@ TEST(NetworkSettings, ACommitTakesEffectAtTheNextStart) {
     netcfg_commit();
 
     Bytes expected(16);
-    expected.insert(expected.end(), {10, 10, 0, 77, 255, 255, 255, 128, 10, 10, 0, 1, 1, 2, 3, 4, 0, 0, 0, 0});
+    expected.insert(expected.end(),
+                    {10, 10, 0, 77, 255, 255, 255, 128, 10, 10, 0, 1, 1, 2, 3, 4, 0, 0, 0, 0});
     EXPECT_EQ(record(6000), expected);
     EXPECT_EQ(record(6001), Bytes{});
     EXPECT_EQ(record(39), (Bytes{239, 1, 1, 1, 0, 0, 0, 0, 223, 255, 255, 255}));
@@ -61,7 +64,7 @@ TEST(NetworkSettings, ThePartnersAddressIsStoredAsPlainText) {
 
 TEST(NetworkSettings, TheServiceJumperLeavesOneFixedAddress) {
   Board board(Boot::FIRMWARE);
-  board.top().front_panel().FitJumper(true);
+  board.top().peripherals().panel.FitJumper(true);
   ASSERT_TRUE(board.console().WaitFor("networking started", 30s));
   EXPECT_TRUE(board.console().Contains("enabled (c0aa0101,ffffff00,1) (0,0,0) (0,0,0)\n"));
 

@@ -69,7 +69,7 @@ TEST_F(Sockets, CallsOutOfTurnFail) {
     EXPECT_EQ(ERROR_OF(setsockopt, fd, NET_LEVEL_TCP, NET_TCP_NODELAY, &word, 2), NET_EINVAL);
     for (const auto& [level, option] : {std::pair(1, 64), {1, 3}, {6, 2}, {0, 1}})
       EXPECT_EQ(ERROR_OF(socket_enable, fd, level, option), NET_ENOPROTOOPT);
-    EXPECT_EQ(ERROR_OF(connect, fd, {HOST, 1}), NET_ECONNREFUSED);
+    EXPECT_EQ(ERROR_OF(connect, fd, {board.host().address(), 1}), NET_ECONNREFUSED);
   });
 }
 
@@ -110,7 +110,8 @@ TEST_F(Sockets, TheBacklogLimitsWaitingConnections) {
     std::vector<sim::Host::Connection> visits;
     for (int i = 0; i < 10; ++i) visits.push_back(board.host().Connect({CARD, port}));
     board.Settle();
-    EXPECT_EQ(std::ranges::count_if(visits, [](const auto& visit) { return visit->established(); }), expected);
+    EXPECT_EQ(std::ranges::count_if(visits, [](const auto& visit) { return visit->established(); }),
+              expected);
   }
 }
 
@@ -186,7 +187,8 @@ TEST_F(Sockets, ABlockedSendEndsWithItsConnection) {
     const auto connection = Visit();
     connection->StallReading(true);
     const int fd = Accept();
-    const auto sent = board.Spawn([&] { EXPECT_EQ(ERROR_OF(send, fd, bytes_of(pattern(100'000))), NET_EPIPE); });
+    const auto sent =
+        board.Spawn([&] { EXPECT_EQ(ERROR_OF(send, fd, bytes_of(pattern(100'000))), NET_EPIPE); });
     board.RunFor(1s);
     ASSERT_FALSE(*sent);
     board.Run([&] { end(fd, *connection); }, 1s, Board::PRIORITY - 1);
@@ -201,7 +203,8 @@ TEST_F(Sockets, ABlockedSendEndsWithItsConnection) {
 
 TEST_F(Sockets, ClosingEndsAnotherThreadsAcceptAndConnect) {
   int connecting = -1;
-  const auto accepted = board.Spawn([&] { EXPECT_EQ(ERROR_OF(accept, listener, nullptr), NET_ECONNABORTED); });
+  const auto accepted =
+      board.Spawn([&] { EXPECT_EQ(ERROR_OF(accept, listener, nullptr), NET_ECONNABORTED); });
   const auto connected = board.Spawn([&] {
     connecting = socket();
     EXPECT_EQ(ERROR_OF(connect, connecting, {WIRE, 1}), NET_ECONNABORTED);
@@ -267,11 +270,13 @@ TEST_F(Sockets, SocketWaitsForARecordWhileClosedConnectionsFinish) {
 TEST(SocketsBehindAGateway, ConnectFromTheAddressOfTheRoutesInterface) {
   constexpr in_addr FAR_AWAY = make_address(172, 20, 1, 1);
   NetBoard board([] { netcfg_set_gateway("10.10.0.50"); });
-  board.Run([] {
-    const u32 began = tb_now_ms32();
-    EXPECT_EQ(ERROR_OF(connect, socket(), {FAR_AWAY, 80}), NET_ETIMEDOUT);
-    EXPECT_NEAR(tb_now_ms32() - began, 75'000, 600);
-  }, 80s);
+  board.Run(
+      [] {
+        const u32 began = tb_now_ms32();
+        EXPECT_EQ(ERROR_OF(connect, socket(), {FAR_AWAY, 80}), NET_ETIMEDOUT);
+        EXPECT_NEAR(tb_now_ms32() - began, 75'000, 600);
+      },
+      80s);
   const std::vector<TcpSegment> syns = board.wire.TakeSegments();
   ASSERT_THAT(syns, testing::SizeIs(4));  // At 0, 6, 18 and 42 s.
   EXPECT_EQ(syns[0].from.address, CARD);

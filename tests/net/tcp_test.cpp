@@ -35,9 +35,16 @@ class Tcp : public testing::Test {
   }
 
   Lines Say(int flags, int sequence, int ack, std::string_view text = {}, const Bytes& options = {}) {
-    board.wire.Send(TcpSegment{{WIRE, 999}, {CARD, card_port}, own_iss + sequence, card_iss + ack,
-                               static_cast<u8>(flags), window, options, {text.begin(), text.end()}}
-                        .Encode());
+    board.wire.Send(TcpSegment{
+        {WIRE, 999},
+        {CARD, card_port},
+        own_iss + sequence,
+        card_iss + ack,
+        static_cast<u8>(flags),
+        window,
+        options,
+        {text.begin(),
+         text.end()}}.Encode());
     return Hear();
   }
 
@@ -214,7 +221,8 @@ TEST_F(Tcp, GivesUpAfterThirteenTransmissions) {
     gaps.push_back((board.now() - last + 500ms) / 1s);
     last = board.now();
   }
-  EXPECT_THAT(gaps, ElementsAre(testing::Le(2), 3, 6, 12, 24, 48, 64, 64, 64, 64, 64, 64, 64));
+  // After the fourth the estimate of the round trip is given up, which breaks the doubling once.
+  EXPECT_THAT(gaps, ElementsAre(testing::Le(2), 3, 6, 12, 24, 32, 64, 64, 64, 64, 64, 64, 64));
   EXPECT_EQ(board.console().Count("[net]: *** TCP RETX --> 10.10.0.50:999\n"), 12u);
   EXPECT_EQ(Read(), "timeout");
 }

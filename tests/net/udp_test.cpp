@@ -43,7 +43,8 @@ class Udp : public testing::Test {
 
   void SetMembership(int option) {
     const MembershipRequest request{GROUP, CARD};
-    board.Run([&] { EXPECT_EQ(udp_setsockopt(&endpoint, NET_LEVEL_IP, option, &request, sizeof request), 0); });
+    board.Run(
+        [&] { EXPECT_EQ(udp_setsockopt(&endpoint, NET_LEVEL_IP, option, &request, sizeof request), 0); });
   }
 
   std::vector<u8> IgmpSentWithin(sim::Time time) {
@@ -80,7 +81,8 @@ TEST_F(Udp, HandsOutPortsInTurnAndRefusesOnesThatAreTaken) {
 }
 
 TEST_F(Udp, SendsWhatFitsAFrameAndHearsTheAnswerWithoutBinding) {
-  board.host().OnUdp(7, [&](const sim::Datagram& asked) { board.host().SendUdp(7, asked.from, asked.payload); });
+  board.host().OnUdp(7,
+                     [&](const sim::Datagram& asked) { board.host().SendUdp(7, asked.from, asked.payload); });
   board.Run([] {
     udp_endpoint client;
     udp_socket(&client);
