@@ -41,4 +41,8 @@ if(ZMX_TARGET STREQUAL hosted)
   target_compile_options(firmware_options INTERFACE -fno-gnu-unique -fno-semantic-interposition)
 else()
   add_compile_definitions(ZMX_TARGET_POWERPC)
+  # Address 0 is memory like any other. The smallest stacks have 10 KB, so no one frame may be large.
+  target_compile_options(firmware_options INTERFACE
+    -fno-pie -msdata=none -fno-asynchronous-unwind-tables -fno-delete-null-pointer-checks
+    --param=min-pagesize=0 -Wframe-larger-than=4608)
 endif()
