@@ -1,0 +1,77 @@
+// What an FTP upload takes, and what it costs the takes, in simulated time.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include "control/ports/message_queue.h"
+#include "kernel/timeout.h"
+#include "router/take/entry_points.h"
+#include "sim/frame/references.h"
+#include "tests/support/crosspoint_tap.h"
+#include "tests/support/files.h"
+#include "tests/support/ftp_client.h"
+
+namespace zmx::test {
+namespace {
+
+constexpr size_t MEGABYTES = 4;
+constexpr TSrcDest OUTPUTS = 576;
+
+// One take after another is made for as long as the upload lasts. Without a volume nothing is uploaded,
+// which gives the latency to compare with.
+void TakesDuringUpload(benchmark::State& state, const std::string& volume) {
+  const std::string contents = noise(MEGABYTES << 20);
+  for (auto _ : state) {
+    Setup setup;
+    setup.prepare = [](Slot, sim::Memories& memories) { FtpClient::Provision(memories); };
+    Board board(Boot::FIRMWARE, setup);
+    board.RunUntilReady();
+    FtpClient ftp(board);
+    if (!ftp.LogIn() || !ftp.Ask("CWD " + volume).starts_with("250")) return state.SkipWithError("no access");
+
+    CrosspointTap tap(board);
+    std::map<CrosspointTap::Route, sim::u64> accepted_at;
+    bool uploading = true;
+    const auto take_all_the_while = [&] {
+      for (int take = 0; uploading; ++take) {
+        const auto output = static_cast<TSrcDest>(take % OUTPUTS);
+        const auto source = static_cast<TSrcDest>(take / OUTPUTS + 7);
+        u16 levels = LEVEL_BIT_VIDEO;
+        if (update_xpt_SINGLE(source, output, &levels))
+          accepted_at[{output + 1, source + 1}] = board.references().switching_points(0);
+        sleep_ms(board.engine().random().Below(10));
+      }
+    };
+    board.Spawn(take_all_the_while, PORT_THREAD_PRIORITY);
+
+    const sim::Time start = board.now();
+    if (volume.empty())
+      board.RunFor(1s);
+    else if (ftp.Upload("large.bin", contents).starts_with("226"))
+      state.counters["upload_MB_per_second"] =
+          MEGABYTES / std::chrono::duration<double>(board.now() - start).count();
+    else
+      state.SkipWithError("the upload failed");
+    uploading = false;
+    board.RunFor(1s);
+
+    state.counters["takes"] = static_cast<double>(accepted_at.size());
+    sim::u64 longest = 0;
+    for (const CrosspointTap::Packet& packet : tap.Take()) {
+      for (const CrosspointTap::Route& route : packet.routes) {
+        if (const auto take = accepted_at.extract(route))
+          longest = std::max(longest, packet.switching_points[0] - take.mapped());
+      }
+    }
+    if (!accepted_at.empty()) state.SkipWithError("a take was lost");
+    state.counters["take_latency_frames_max"] = static_cast<double>(longest);
+  }
+}
+
+BENCHMARK_CAPTURE(TakesDuringUpload, none, "")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TakesDuringUpload, cflash, "/[cflash]")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TakesDuringUpload, boot, "/[boot]")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zmx::test
