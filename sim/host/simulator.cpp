@@ -9,8 +9,10 @@
 #include "sim/board/console_uart.h"
 #include "sim/board/serial_line.h"
 #include "sim/engine/image.h"
+#include "sim/frame/cards/card.h"
 #include "sim/frame/factory.h"
 #include "sim/frame/ftp_login.h"
+#include "sim/frame/sram_contents.h"
 #include "sim/host/control_socket.h"
 #include "sim/host/loopback_uplink.h"
 #include "sim/host/state_folder.h"
@@ -40,14 +42,15 @@ std::string random_password() {
 }
 
 // Returns what the user must be told about it: a password that was made up is not kept.
-std::string provision(const StateFolder& state, const std::filesystem::path& config) {
-  const Files files = read_files(config);
+std::string provision(const StateFolder& state, const SimulatorOptions& options) {
+  const Files files = read_files(options.config);
   const std::string user = variable_or("ZMX_FTP_USER", "operator");
   const std::string made_up = random_password();
   const std::string password = variable_or("ZMX_FTP_PASSWORD", made_up);
   state.Provision([&](Slot slot) {
     Memories memories = factory_memories(slot, files);
     set_ftp_login(memories, user, password);
+    write_commissioned_routes(memories.sram, SIGNALS_PER_FRAME * options.frame.frames);
     return memories;
   });
   return password == made_up ? "FTP login, shown only this once: " + user + ' ' + password + '\n' : "";
@@ -76,7 +79,7 @@ class Simulator {
   explicit Simulator(const SimulatorOptions& options)
       : options_(options),
         state_(options.state),
-        login_notice_(state_.IsNew() ? provision(state_, options.config) : ""),
+        login_notice_(state_.IsNew() ? provision(state_, options) : ""),
         frame_(
             options.frame, [this](Slot slot) { return state_.Open(slot); },
             [this](Slot) { return std::make_unique<SharedObjectImage>(options_.image); }) {}
@@ -96,6 +99,8 @@ class Simulator {
     if (!RunUntil([&] { return frame_.Ready() || frame_.now() >= patience; })) return;
     if (!frame_.Ready() && !upgrade)
       Say("the frame has not started after 120 simulated seconds; see its console\n");
+    // Nobody was listening to the tallies of the start.
+    for (PseudoTerminal& port : serial_ports_) port.DiscardUnread();
     Announce();
 
     pacer_.SetSpeed(options_.speed);

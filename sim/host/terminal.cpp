@@ -42,7 +42,7 @@ PseudoTerminal::~PseudoTerminal() {
 
 void PseudoTerminal::Write(char byte) {
   if (write(master_.get(), &byte, 1) == 1) return;
-  tcflush(slave_.get(), TCIFLUSH);
+  DiscardUnread();
   std::ignore = write(master_.get(), &byte, 1);
 }
 

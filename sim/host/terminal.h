@@ -22,6 +22,7 @@ class PseudoTerminal : Pinned {
 
   // Never waits. When nobody reads, old output makes room for new.
   void Write(char byte);
+  void DiscardUnread() { tcflush(slave_.get(), TCIFLUSH); }
 
  private:
   std::filesystem::path link_;
