@@ -26,11 +26,11 @@ void take_exception(void (*handler)(ExceptionFrame&), ExceptionFrame& frame) {
 }
 
 void take_pending_exceptions() {
-  ExceptionFrame frame{};
+  ExceptionFrame frame;  // Only the machine check's report reads more of it than the machine state.
   while (const u32 pending = *board.pending & unmasked) {
     if ((pending & PENDING_MACHINE_CHECK) != 0) {
       *board.pending &= ~PENDING_MACHINE_CHECK;
-      take_exception(exc_machine_check, frame);
+      take_exception(exc_machine_check, frame = {});
     } else if ((pending & PENDING_EXTERNAL) != 0) {
       take_exception(intr_dispatch, frame);
     } else {
