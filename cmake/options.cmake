@@ -18,14 +18,20 @@ else()
   add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 endif()
 
-add_compile_options(-Wall -Wextra -Wshadow=local -Wimplicit-fallthrough -Werror)
+set(GCC $<CXX_COMPILER_ID:GNU>)
+
+add_compile_options(-Wall -Wextra $<${GCC}:-Wshadow=local> -Wimplicit-fallthrough -Werror)
 
 # Fused multiply-add would make the two targets round differently.
 add_compile_options(-ffp-contract=off)
 
+set(SANITIZERS -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all)
 if(ZMX_SANITIZE)
-  add_compile_options(-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize=vptr
-                      -fno-sanitize-recover=all)
+  add_compile_options(-O1 -g1 -fno-omit-frame-pointer)
+  # Fuzzing checks the firmware alone. The simulator builds and runs much faster as it is.
+  if(NOT ZMX_FUZZ)
+    add_compile_options(${SANITIZERS})
+  endif()
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -35,10 +41,16 @@ target_compile_options(firmware_options INTERFACE
   -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-stack-protector -fno-builtin -U_FORTIFY_SOURCE
   -ffunction-sections -fdata-sections -Wvla)
 
+if(ZMX_FUZZ)
+  # Threads have stacks of their own, so the depth of the stack tells the fuzzer nothing.
+  target_compile_options(firmware_options INTERFACE
+    ${SANITIZERS} -fsanitize=fuzzer-no-link -fno-sanitize-coverage=stack-depth)
+endif()
+
 if(ZMX_TARGET STREQUAL hosted)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   # Unique symbols would keep the image from being unloaded.
-  target_compile_options(firmware_options INTERFACE -fno-gnu-unique -fno-semantic-interposition)
+  target_compile_options(firmware_options INTERFACE $<${GCC}:-fno-gnu-unique> -fno-semantic-interposition)
 else()
   add_compile_definitions(ZMX_TARGET_POWERPC)
   # Address 0 is memory like any other. The smallest stacks have 10 KB, so no one frame may be large.

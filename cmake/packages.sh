@@ -6,7 +6,7 @@ RUN_PACKAGES=(g++ cmake ninja-build libslirp-dev libcli11-dev dosfstools mtools)
 CHECK_PACKAGES=(
   "${RUN_PACKAGES[@]}" ccache clang-format libgtest-dev libgmock-dev libbenchmark-dev
   netcat-openbsd telnet curl lftp python3 snmp snmptrapd iproute2 iputils-ping
-  g++-powerpc-linux-gnu qemu-system-ppc qemu-user
+  g++-powerpc-linux-gnu qemu-system-ppc qemu-user clang libclang-rt-dev
 )
 
 # mkfs.fat and ip live here.
