@@ -1,0 +1,153 @@
+#include "tests/campaign/checks.h"
+
+#include <cstring>
+
+#include "control/ports/packet_pool.h"
+#include "kernel/memory.h"
+#include "net/mbuf.h"
+#include "net/socket.h"
+#include "sim/frame/card_cage.h"
+
+namespace zmx::test::campaign {
+namespace {
+
+constexpr std::string_view PANIC = "panic";
+
+// A connection whose last packets were lost is closed by TCP's own timers.
+constexpr Time POOL_LIMIT = 11min;
+
+// In words of battery SRAM, by level.
+constexpr size_t ROUTE_MEMORY[] = {32, 1776};
+
+}  // namespace
+
+Checks::Checks(Rig& rig, Ledger& ledger, Crew& crew, const Faults& faults)
+    : rig_(rig), ledger_(ledger), crew_(crew), faults_(faults) {
+  rig.Add(*this);
+}
+
+void Checks::Poll() {
+  for (const Slot slot : SLOTS) CheckRunning(slot);
+  if (rig_.top().InControl() && rig_.bottom().InControl()) throw Violation("both controllers are in control");
+  for (const int output : ledger_.guarded()) {
+    if (const std::optional<int> input = rig_.InputAt(output)) ledger_.CheckGuard("the cards", VIDEO, output, *input);
+  }
+}
+
+void Checks::CheckRunning(Slot slot) {
+  const std::string& console = rig_.console(slot).history();
+  const size_t read = std::exchange(console_read_[static_cast<size_t>(slot)], console.size());
+  if (console.find(PANIC, read - std::min(read, PANIC.size())) != std::string::npos) {
+    rig_.RunFor(1s);  // For the rest of its message.
+    throw Violation("the ", sim::slot_name(slot), " controller panicked");
+  }
+  if (rig_.controller(slot).boots() != 1 + faults_.power_cuts(slot))
+    throw Violation("the ", sim::slot_name(slot), " controller restarted by itself");
+}
+
+Table Checks::CheckAll() {
+  CheckControl();
+  const Table table = CheckTables();
+  if (!first_) ledger_.CheckOutcome(table);
+  CheckCards(table);
+  for (const Slot slot : SLOTS) {
+    CheckRouteMemory(slot, table);
+    CheckSettings(slot);
+  }
+  CheckPools();
+  for (FileClerk& clerk : crew_.clerks) clerk.CheckFiles();
+  first_ = false;
+  return table;
+}
+
+void Checks::CheckControl() {
+  if (!rig_.top().InControl() && !rig_.bottom().InControl()) throw Violation("no controller is in control");
+  for (SerialOperator& user : crew_.serial) {
+    if (user.line().line().collisions() != 0) throw Violation("both controllers drove ", user.name());
+  }
+}
+
+// Each controller has its router's table, and in master mode its core's too.
+Table Checks::CheckTables() {
+  std::map<std::string, Table> tables;
+  for (const TalvexOperator* user : crew_.talvex) tables[text("the last tally on ", user->name())] = user->tallied();
+
+  const Table table = crew_.tcp.front().ReadTable();
+  std::set<std::pair<Slot, Server>> read = {{Slot::TOP, Server::ROUTER}};
+  for (TcpOperator& user : crew_.tcp) {
+    if (!read.emplace(user.slot(), user.server()).second) continue;
+    CheckSame(text("the table behind ", user.name()), user.ReadTable(), table);
+  }
+  for (const auto& [holder, tallied] : tables) CheckSame(holder, tallied, table);
+  for (TalvexOperator* user : crew_.talvex) user->Learn(table);
+  return table;
+}
+
+void Checks::CheckSame(std::string_view holder, const Table& found, const Table& table) const {
+  for (const Level level : LEVELS) {
+    for (int destination = 1; destination <= DESTINATIONS; ++destination) {
+      const int value = found.at(level, destination);
+      if (value == Table::UNKNOWN || value == table.at(level, destination)) continue;
+      throw Violation(holder, " has ", LEVEL_NAMES[level], ' ', value, ", the top controller's table ",
+                      table.at(level, destination), ledger_.History(destination));
+    }
+  }
+}
+
+// Only an operator's choice of the main path excuses an output for staying on one that has failed.
+void Checks::CheckCards(const Table& table) {
+  for (int output = 1; output <= OUTPUTS; ++output) {
+    const int mode = table.at(MODE, output);
+    const bool failed = faults_.failed_paths().contains(output);
+    const int expected = failed && (mode == MANUAL_MAIN || mode == MANUAL_SHADOW) ? 0 : table.at(VIDEO, output);
+    if (const int input = rig_.InputAt(output).value_or(0); input != expected) {
+      throw Violation("the cards carry input ", input, " in place of ", expected, ", in redundancy mode ", mode,
+                      failed ? " with a failed main path" : "", ledger_.History(output));
+    }
+  }
+  if (rig_.cards().bad_packets() != 0) throw Violation("the cards were sent a packet that makes no sense");
+}
+
+void Checks::CheckRouteMemory(Slot slot, const Table& table) {
+  const sim::Store& sram = rig_.controller(slot).memories().sram;
+  Table stored;
+  for (const Level level : {VIDEO, MODE}) {
+    for (int destination = 1; destination <= DESTINATIONS; ++destination) {
+      const size_t word = ROUTE_MEMORY[level] + static_cast<size_t>(destination - 1);
+      stored.at(level, destination) = static_cast<u16>(sim::load_be(&sram[2 * word], 2) + 1);
+    }
+  }
+  CheckSame(text("the ", sim::slot_name(slot), " controller's battery SRAM"), stored, table);
+}
+
+// Nobody changes a setting, so not a bit of the boot flash may change once the first start has filled it.
+void Checks::CheckSettings(Slot slot) {
+  const sim::ByteView flash = rig_.controller(slot).memories().flash.bytes();
+  sim::Bytes& original = flash_[static_cast<size_t>(slot)];
+  if (first_) original.assign(flash.begin(), flash.end());
+  if (std::memcmp(flash.data(), original.data(), flash.size()) != 0)
+    throw Violation("the ", sim::slot_name(slot), " controller's settings or image have changed");
+}
+
+Checks::Pools Checks::PoolsInUse() {
+  return {{"packet buffers", zmx_m_in_use()},
+          {"network buffers", m_in_use()},
+          {"sockets", sockets_in_use()}};
+}
+
+// A keep-alive or a status may be passing through, so the lowest of some readings counts.
+void Checks::CheckPools() {
+  if (first_) {
+    pools_ = PoolsInUse();
+    for (int reading = 0; reading < 100; ++reading) {
+      rig_.Pass(10ms);
+      for (const auto& [pool, count] : PoolsInUse()) pools_[pool] = std::min(pools_[pool], count);
+    }
+  }
+  for (const auto& [pool, normal] : pools_) {
+    rig_.Await(text("the ", pool, " in use to fall from ", PoolsInUse()[pool], " to ", normal), POOL_LIMIT,
+               [&] { return PoolsInUse()[pool] <= normal; });
+  }
+}
+
+}  // namespace zmx::test::campaign

@@ -1,0 +1,42 @@
+// The promises that the frame must keep. Each check throws a Violation.
+#pragma once
+
+#include "tests/campaign/faults.h"
+
+namespace zmx::test::campaign {
+
+class Checks final : public Actor {
+ public:
+  Checks(Rig& rig, Ledger& ledger, Crew& crew, const Faults& faults);
+
+  // What must hold at every moment: no panic or restart, never two in control, no locked output moved.
+  void Poll() override;
+
+  // What must hold after a quiet period. The first call notes the settings and the pools as they should be.
+  // Returns the route table.
+  Table CheckAll();
+
+ private:
+  using Pools = std::map<std::string, size_t>;
+  static Pools PoolsInUse();
+
+  void CheckRunning(Slot slot);
+  void CheckControl();
+  Table CheckTables();
+  void CheckSame(std::string_view holder, const Table& found, const Table& table) const;
+  void CheckCards(const Table& table);
+  void CheckRouteMemory(Slot slot, const Table& table);
+  void CheckSettings(Slot slot);
+  void CheckPools();
+
+  Rig& rig_;
+  Ledger& ledger_;
+  Crew& crew_;
+  const Faults& faults_;
+  std::array<size_t, std::size(SLOTS)> console_read_{};
+  std::array<sim::Bytes, std::size(SLOTS)> flash_;
+  Pools pools_;
+  bool first_ = true;
+};
+
+}  // namespace zmx::test::campaign

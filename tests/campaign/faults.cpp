@@ -1,0 +1,264 @@
+#include "tests/campaign/faults.h"
+
+#include "sim/board/compact_flash.h"
+#include "sim/frame/card_cage.h"
+#include "sim/frame/fan_tray.h"
+
+namespace zmx::test::campaign {
+namespace {
+
+constexpr double STORMS_WITH_POWER_CUT = 0.5;
+constexpr double SECOND_POWER_CUT = 0.3;  // Most often while the card is still starting.
+constexpr int MOST_FAULTS = 14;
+
+// How long the frame may take. A controller that has gained control loads every card and polls them a hundred
+// times before it watches the paths; a configuration is negotiated first, and then every card is loaded.
+constexpr Time RECOVERY = 10s;
+constexpr Time POWER_CUT_RECOVERY = 65s;
+constexpr Time RELOAD_RECOVERY = 40s;
+
+// A core that starts again closes its ports meanwhile.
+constexpr Time CORE_RESTART = 3s;
+
+constexpr u8 CROSSPOINTS_OPCODE = 0x13;
+constexpr int SECTOR_SIZE = 512;
+constexpr int LARGEST_UPLOAD = 150'000;
+constexpr const char* UPLOAD_NAMES[] = {"a.bin", "NOTES.TXT", "long name.data"};
+constexpr char FRAME_CONFIG[] = "FrameConfig.kvml";
+
+}  // namespace
+
+const Faults::Kind Faults::POWER_CUTS[] = {
+    {"power cut", &Faults::CutPower, 2},
+    {"power cut in a take", &Faults::CutPowerInTake, 1},
+    {"power cut in an upload", &Faults::CutPowerInUpload, 1},
+};
+
+const Faults::Kind Faults::OTHER_FAULTS[] = {
+    {"card pulled", &Faults::PullCard, 10},
+    {"fan pulled", &Faults::PullFan, 2},
+    {"path failed", &Faults::FailPath, 5},
+    {"card replies garbled", &Faults::GarbleReplies, 4},
+    {"serial line garbled", &Faults::GarbleSerialLine, 4},
+    {"packets dropped and reordered", &Faults::SpoilPackets, 4},
+    {"client stalled", &Faults::StallClient, 4},
+    {"client gone in mid-line", &Faults::DropClient, 2},
+    {"file uploaded", &Faults::UploadFile, 4},
+    {"configuration uploaded", &Faults::UploadConfiguration, 1},
+    {"configuration reloaded", &Faults::Reload, 2},
+};
+
+Faults::Faults(Rig& rig, Ledger& ledger, Crew& crew) : rig_(rig), ledger_(ledger), crew_(crew) {
+  for (const Kind& kind : POWER_CUTS) counts_[kind.name] = 0;
+  for (const Kind& kind : OTHER_FAULTS) counts_[kind.name] = 0;
+  for (const unsigned link : {0, 1}) {
+    rig.flink(link).SetTap([this](sim::ByteView packet) {
+      if (packet[2] != CROSSPOINTS_OPCODE || !std::exchange(cut_at_next_take_, false)) return;
+      rig_.engine().After(rig_.Between(0us, 1ms), [this] { victim_->PowerOff(); });
+    });
+  }
+  rig.Add(*this);
+}
+
+void Faults::Plan(Time duration) {
+  for (const int output : std::exchange(failed_paths_, {})) rig_.cards().SetMainPathDead(output, false);
+  Allow(duration + RECOVERY);
+
+  const auto sometime = [&](std::span<const Kind> kinds) {
+    rig_.Later(rig_.Between(0s, duration), [this, kinds] { Inject(kinds); });
+  };
+  victim_ = rig_.Chance(STORMS_WITH_POWER_CUT) ? &rig_.controller(rig_.OneOf(SLOTS)) : nullptr;
+  if (victim_ != nullptr) {
+    // Early, so that the card often comes back while the takes still go on.
+    rig_.Later(rig_.Between(0s, duration / 3), [this] { Inject(POWER_CUTS); });
+    if (rig_.Chance(SECOND_POWER_CUT)) sometime(std::span(POWER_CUTS).first(1));
+  }
+  for (int count = rig_.Between(1, MOST_FAULTS); count > 0; --count) sometime(OTHER_FAULTS);
+}
+
+bool Faults::AreOver() const {
+  return !rig_.HasAgenda() && power_ == Power::ON && rig_.now() >= recovered_at_ &&
+         std::ranges::all_of(crew_.clerks, &FileClerk::idle);
+}
+
+void Faults::Inject(std::span<const Kind> kinds) {
+  std::vector<const Kind*> lots;
+  for (const Kind& kind : kinds) lots.insert(lots.end(), static_cast<size_t>(kind.weight), &kind);
+  const Kind& kind = *rig_.OneOf(lots);
+  if (const Detail detail = (this->*kind.inject)()) {
+    ++counts_[kind.name];
+    rig_.Note(text(kind.name, ": ", *detail));
+  }
+}
+
+// Brief faults are the harder ones to notice, so half of them are.
+std::string Faults::Lasting(Time longest, std::function<void()> end) {
+  const Time duration = rig_.Between(1ms, rig_.Chance(0.5) ? longest : longest / 10);
+  rig_.Later(duration, std::move(end));
+  Allow(duration + RECOVERY);
+  return text(" for ", time_text(duration));
+}
+
+void Faults::Poll() {
+  if (power_ == Power::DOOMED && !victim_->powered()) RestorePower();
+
+  // Nobody can tell when the last of its errands will have a configuration loaded.
+  for (const Slot slot : SLOTS) {
+    if (rig_.console(slot).Contains("activated new config")) Allow(RELOAD_RECOVERY / 2);
+    rig_.console(slot).Clear();
+  }
+}
+
+bool Faults::ClaimVictim() {
+  if (power_ != Power::ON) return false;
+  power_ = Power::DOOMED;
+  return true;
+}
+
+Faults::Detail Faults::CutPower() {
+  if (!ClaimVictim()) return std::nullopt;
+  const bool in_control = victim_->InControl();
+  victim_->PowerOff();
+  return text(sim::slot_name(victim_->slot()), in_control ? ", in control" : "");
+}
+
+// While the cards are being written, and the route tables after them.
+Faults::Detail Faults::CutPowerInTake() {
+  if (!ClaimVictim()) return std::nullopt;
+  cut_at_next_take_ = true;
+  return sim::slot_name(victim_->slot());
+}
+
+Faults::Detail Faults::CutPowerInUpload() {
+  if (!ClaimVictim()) return std::nullopt;
+  const int size = rig_.Between(SECTOR_SIZE, rig_.Chance(0.5) ? LARGEST_UPLOAD : 8 * SECTOR_SIZE);
+  const int sectors = rig_.Between(0, size / SECTOR_SIZE);
+  victim_->compact_flash().CutPowerAfterWrites(static_cast<unsigned>(sectors));
+  const char* name = rig_.OneOf(UPLOAD_NAMES);
+  crew_.clerk(victim_->slot()).Upload(name, rig_.RandomBytes(size));
+  return text(sim::slot_name(victim_->slot()), " after ", sectors, " sectors");
+}
+
+void Faults::RestorePower() {
+  power_ = Power::OFF;
+  const Slot slot = victim_->slot();
+  for (TcpOperator& user : crew_.tcp) {
+    if (user.slot() == slot) user.Excuse();
+  }
+  for (SerialOperator& user : crew_.serial) {
+    if (user.slot() == slot) user.Excuse();
+  }
+  const std::string duration = Lasting(20s, [this, slot] {
+    victim_->PowerOn();
+    power_ = Power::ON;
+    ++power_cuts_[static_cast<size_t>(slot)];
+    Allow(POWER_CUT_RECOVERY);
+  });
+  rig_.Note(text(sim::slot_name(slot), " is off", duration));
+}
+
+// The few crosspoint cards matter most.
+Faults::Detail Faults::PullCard() {
+  using sim::CardCage;
+  const int number = rig_.Between(rig_.Chance(0.3) ? CardCage::FIRST_CROSSPOINT_CARD : 1, CardCage::CARDS_PER_FRAME);
+  sim::Card& card = rig_.cards().card(number);
+  if (!card.fitted()) return std::nullopt;
+  card.Pull();
+  return text(number, Lasting(15s, [&card] { card.Insert(); }));
+}
+
+Faults::Detail Faults::PullFan() {
+  const int number = rig_.Between(1, sim::FanTray::FAN_COUNT);
+  sim::Fan& fan = rig_.fans().fan(number);
+  if (!std::exchange(fan.fitted, false)) return std::nullopt;
+  return text(number, Lasting(20s, [&fan] { fan.fitted = true; }));
+}
+
+Faults::Detail Faults::FailPath() {
+  const int output = ledger_.RandomTake().destination;
+  if (!failed_paths_.insert(output).second) return std::nullopt;
+  rig_.cards().SetMainPathDead(output, true);
+  return text("output ", output);
+}
+
+Faults::Detail Faults::GarbleReplies() {
+  const auto set = [this](double chance) {
+    for (const unsigned link : {0, 1}) rig_.flink(link).SetFaults({chance, chance, chance, chance, chance});
+  };
+  const int percent = rig_.Between(1, 15);
+  set(percent / 100.0);
+  return text(percent, "% in each of five ways", Lasting(15s, [set] { set(0); }));
+}
+
+Faults::Detail Faults::GarbleSerialLine() {
+  const auto garble = [this](auto& user) {
+    user.line().SetNoisy(true);
+    user.Excuse();
+    return text(user.name(), Lasting(15s, [&user] { user.line().SetNoisy(false); }));
+  };
+  return rig_.Chance(0.3) ? garble(rig_.OneOf(crew_.tlink)) : garble(rig_.OneOf(crew_.serial));
+}
+
+Faults::Detail Faults::SpoilPackets() {
+  const sim::Network network = rig_.Chance(0.5) ? sim::BACKPLANE_A : sim::BACKPLANE_B;
+  sim::Lan& lan = rig_.lan(network);
+  const int percent = rig_.Between(1, 25);
+  const double chance = percent / 100.0;
+  lan.SetFaults({.loss = chance, .duplication = chance / 2, .reordering = chance});
+  return text(percent, "% on unit ", network, Lasting(20s, [&lan] { lan.SetFaults({}); }));
+}
+
+Faults::Detail Faults::StallClient() {
+  TcpOperator& user = rig_.OneOf(crew_.tcp);
+  user.Stall();
+  const bool comes_back = rig_.Chance(0.7);
+  const bool silently = rig_.Chance(0.5);
+  return text(user.name(), Lasting(30s, [=, &user] { comes_back ? user.Resume() : user.Leave(silently); }),
+              comes_back ? "" : ", and then leaves");
+}
+
+Faults::Detail Faults::DropClient() {
+  TcpOperator& user = rig_.OneOf(crew_.tcp);
+  user.Leave(rig_.Chance(0.5));
+  return user.name();
+}
+
+Faults::Detail Faults::UploadFile() {
+  const Slot slot = rig_.OneOf(SLOTS);
+  const char* name = rig_.OneOf(UPLOAD_NAMES);
+  const int size = rig_.Between(0, LARGEST_UPLOAD);
+  crew_.clerk(slot).Upload(name, rig_.RandomBytes(size));
+  return text(name, ", ", size, " bytes, to ", sim::slot_name(slot));
+}
+
+// Half a file first, which must change nothing. A controller that started with that would wait for another.
+Faults::Detail Faults::UploadConfiguration() {
+  const Slot slot = rig_.OneOf(SLOTS);
+  if (victim_ == &rig_.controller(slot)) return std::nullopt;
+  const std::string config = studio_files().at(FRAME_CONFIG) + text("# Edited at ", time_text(rig_.now()), '\n');
+  for (const size_t size : {config.size() / 2, config.size()}) {
+    crew_.clerk(slot).Upload(FRAME_CONFIG, config.substr(0, size));
+    crew_.clerk(slot).Reconfigure();
+  }
+  Allow(RELOAD_RECOVERY);
+  return sim::slot_name(slot);
+}
+
+// Through the core this also stops and starts all its protocols, and what they have not yet read is lost.
+Faults::Detail Faults::Reload() {
+  TcpOperator& asker = rig_.OneOf(crew_.tcp);
+  asker.SendLine(".#12");
+  Allow(RELOAD_RECOVERY);
+  if (asker.server() == Server::CORE) {
+    for (TcpOperator& user : crew_.tcp) {
+      if (user.server() == Server::CORE && user.slot() == asker.slot()) user.Excuse();
+    }
+    for (SerialOperator& user : crew_.serial) {
+      user.Excuse();
+      user.ExpectGap(CORE_RESTART);
+    }
+  }
+  return text("from ", asker.name());
+}
+
+}  // namespace zmx::test::campaign

@@ -1,0 +1,95 @@
+#include "tests/campaign/ledger.h"
+
+#include <algorithm>
+
+namespace zmx::test::campaign {
+namespace {
+
+constexpr double GUARDED_SHARE = 0.7;
+constexpr size_t CONTESTED_COUNT = 16;
+constexpr double TAKES_ON_GUARDED = 0.15;
+constexpr double TAKES_ON_CONTESTED = 0.5;
+
+bool contains(const std::vector<int>& list, int value) { return std::ranges::find(list, value) != list.end(); }
+
+}  // namespace
+
+void Ledger::Open(const Table& table) {
+  before_ = table;
+  entries_.clear();
+  excused_.clear();
+  guarded_.clear();
+  contested_.clear();
+  for (int output = 1; output <= OUTPUTS; ++output) {
+    if (table.at(LOCK, output) == LOCKED) (rig_.Chance(GUARDED_SHARE) ? guarded_ : contested_).push_back(output);
+  }
+  while (contested_.size() < CONTESTED_COUNT) {
+    if (const int output = rig_.Between(1, OUTPUTS); !contains(guarded_, output)) contested_.push_back(output);
+  }
+}
+
+Request Ledger::RandomTake() {
+  const int source = rig_.Between(1, INPUTS);
+  if (!guarded_.empty() && rig_.Chance(TAKES_ON_GUARDED)) return {VIDEO, rig_.OneOf(guarded_), source};
+  return {VIDEO, rig_.Chance(TAKES_ON_CONTESTED) ? rig_.OneOf(contested_) : rig_.Between(1, OUTPUTS), source};
+}
+
+Request Ledger::RandomLock() { return {LOCK, rig_.OneOf(contested_), rig_.Chance(0.4) ? LOCKED : UNLOCKED}; }
+
+// Mostly back to the automatic mode, which has most to do.
+Request Ledger::RandomMode() {
+  return {MODE, RandomTake().destination, rig_.Chance(0.6) ? AUTO_MAIN : rig_.Between(MANUAL_MAIN, AUTO_SHADOW)};
+}
+
+void Ledger::Record(const std::string& port, const Request& request) {
+  entries_.emplace(request.destination, Entry{rig_.now(), port, request});
+}
+
+void Ledger::CheckGuard(std::string_view witness, Level level, int destination, int value) const {
+  if (level == MODE || value == before_.at(level, destination) || !contains(guarded_, destination)) return;
+  throw Violation("a locked destination moved: ", witness, " had ", LEVEL_NAMES[level], ' ', value,
+                  " in place of ", before_.at(level, destination), History(destination));
+}
+
+void Ledger::CheckOutcome(const Table& table) const {
+  for (const Level level : {VIDEO, LOCK}) {
+    for (int destination = 1; destination <= DESTINATIONS; ++destination)
+      CheckOutcome(level, destination, table.at(level, destination));
+  }
+}
+
+void Ledger::CheckOutcome(Level level, int destination, int value) const {
+  CheckGuard("the route table", level, destination, value);
+
+  const std::vector<Entry> asked = EntriesOf(level, destination);
+  const auto explains = [&](const Entry& entry) { return entry.request.garbled || entry.request.value == value; };
+  if (value != before_.at(level, destination) && std::ranges::none_of(asked, explains))
+    throw Violation("nobody asked for ", LEVEL_NAMES[level], ' ', value, History(destination));
+
+  if (asked.empty() || excused_.contains(asked.back().port) || explains(asked.back())) return;
+  const bool alone = std::ranges::count(asked, asked.back().port, &Entry::port) == std::ssize(asked);
+  const bool ever_locked = before_.at(LOCK, destination) == LOCKED || !EntriesOf(LOCK, destination).empty();
+  if (alone && (level == LOCK || !ever_locked))
+    throw Violation("a request was lost: the ", LEVEL_NAMES[level], " is ", value, History(destination));
+}
+
+std::vector<Ledger::Entry> Ledger::EntriesOf(Level level, int destination) const {
+  std::vector<Entry> found;
+  for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
+    if (entry->second.request.level == level) found.push_back(entry->second);
+  }
+  return found;
+}
+
+std::string Ledger::History(int destination) const {
+  std::string history = text("\ndestination ", destination, " began the round with");
+  for (const Level level : LEVELS) history += text(' ', LEVEL_NAMES[level], ' ', before_.at(level, destination));
+  for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
+    const auto& [when, port, request] = entry->second;
+    history += text('\n', time_text(when), "  ", port, " asks for ", LEVEL_NAMES[request.level], ' ',
+                    request.value, request.garbled ? " (garbled)" : "");
+  }
+  return history;
+}
+
+}  // namespace zmx::test::campaign

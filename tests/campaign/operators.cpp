@@ -1,0 +1,262 @@
+#include "tests/campaign/operators.h"
+
+#include <cstdio>
+
+#include "sim/peers/tlink_master.h"
+
+namespace zmx::test::campaign {
+namespace {
+
+constexpr Time KEEP_ALIVE_PERIOD = 500ms;
+constexpr Time READING_LIMIT = 30s;
+constexpr int LONGEST_LIST = 64;
+
+// Their answers are more than a client's window and a controller's send buffer together.
+constexpr int STALLING_QUESTIONS = 8000;
+
+// A line that has been taken over in the middle of a message takes a moment to carry whole ones again.
+constexpr Time HANDOVER_GAP = 500ms;
+
+constexpr u8 TLINK_POLL = 0x06;
+constexpr u8 TLINK_SET_CROSSPOINTS = 0x31;
+constexpr int TLINK_POLLS_AT_ONCE = 8;  // Soon enough to complete any frame that noise has begun.
+
+// Neither ASCII nor the start of a Tlink frame.
+constexpr int FIRST_SPOILT_BYTE = 0x80;
+constexpr int LAST_SPOILT_BYTE = 0xF9;
+
+std::string talvex_line(const Request& request) {
+  if (request.level == LOCK) return text(request.value == LOCKED ? ".BL" : ".BU", request.destination, '\r');
+  return text(request.level == VIDEO ? ".SV" : ".SA", request.destination, ',', request.value, '\r');
+}
+
+std::string talvex_question(Level level, int destination) {
+  constexpr const char* QUESTIONS[] = {".IV", ".IA", ".BI"};
+  return text(QUESTIONS[level], destination);
+}
+
+}  // namespace
+
+Operator::Operator(Rig& rig, Ledger& ledger, std::string name)
+    : rig_(rig), ledger_(ledger), name_(std::move(name)) {
+  rig.Add(*this);
+}
+
+void Operator::SetPace(Time mean_pause) {
+  mean_pause_ = mean_pause;
+  next_request_ = mean_pause == sim::NEVER ? sim::NEVER : rig_.now();
+}
+
+void Operator::Poll() {
+  for (; next_request_ <= rig_.now(); next_request_ += rig_.Between(0ms, 2 * mean_pause_)) Ask();
+  if (next_keep_alive_ > rig_.now()) return;
+  next_keep_alive_ = rig_.now() + KEEP_ALIVE_PERIOD;
+  KeepAlive();
+}
+
+void Operator::Record(const Request& request) {
+  ledger_.Record(name_, request);
+  ++requests_;
+}
+
+bool TalvexOperator::Knows(Level level, int destination) const {
+  return server_ == Server::ROUTER || (level != MODE && destination <= OUTPUTS);
+}
+
+void TalvexOperator::Learn(const Table& table) {
+  for (const Level level : LEVELS) {
+    for (int destination = 1; destination <= DESTINATIONS && Knows(level, destination); ++destination)
+      tallied_.at(level, destination) = table.at(level, destination);
+  }
+}
+
+void TalvexOperator::Forget() {
+  tallied_ = {};
+  last_tally_ = rig_.now();
+}
+
+bool TalvexOperator::IsQuiet(Time period) const {
+  return rig_.now() - last_heard_ <= 2 * KEEP_ALIVE_PERIOD && rig_.now() - last_tally_ >= period;
+}
+
+Table TalvexOperator::ReadTable() {
+  answered_ = {};
+  for (const Level level : LEVELS) {
+    int last = 0;
+    std::string questions;
+    while (last < DESTINATIONS && Knows(level, last + 1)) questions += talvex_question(level, ++last) + '\r';
+    if (last == 0) continue;
+    Send(questions, {});
+    rig_.Await(text("the route table from ", name()), READING_LIMIT,
+               [&] { return answered_.at(level, last) != Table::UNKNOWN; });
+  }
+  return answered_;
+}
+
+void TalvexOperator::Ask() {
+  const int percent = rig_.Between(1, 100);
+  if (percent <= 1) return AskForMany();
+  if (percent <= 6) return SendLine(talvex_question(percent % 2 == 0 ? VIDEO : LOCK, ledger_.RandomLock().destination));
+  const Request request = percent <= 20                                ? ledger_.RandomLock()
+                          : percent <= 28 && server_ == Server::ROUTER ? ledger_.RandomMode()
+                                                                       : ledger_.RandomTake();
+  Send(talvex_line(request), {request});
+}
+
+void TalvexOperator::AskForMany() {
+  const int first = rig_.Between(1, OUTPUTS - 1);
+  const int last = std::min(first + rig_.Between(1, LONGEST_LIST), OUTPUTS);
+  const int source = rig_.Between(1, INPUTS);
+  std::vector<Request> requests;
+  for (int destination = first; destination <= last; ++destination) requests.push_back({VIDEO, destination, source});
+  Send(text(".MV", first, '-', last, ',', source, '\r'), std::move(requests));
+}
+
+bool TalvexOperator::Hear(std::string_view bytes) {
+  for (const char byte : bytes) {
+    if (byte != '\r') {
+      line_ += byte;
+      continue;
+    }
+    if (!HearLine()) return false;
+    line_.clear();
+    last_heard_ = rig_.now();
+  }
+  return true;
+}
+
+bool TalvexOperator::HearLine() {
+  if (line_ == ".A" || line_ == ".E" || line_ == ".P") return true;
+
+  char kind = 0;
+  char letters[3] = {};
+  int destination = 0;
+  int value = 0;
+  size_t length = 0;
+  std::sscanf(line_.c_str(), ".%c%2[VA]%4d,%4d%zn", &kind, letters, &destination, &value, &length);
+  if (length == 0 || length != line_.size() || destination < 1 || destination > DESTINATIONS) return false;
+  for (const char letter : std::string_view(letters)) {
+    const Level level = kind == 'B' ? LOCK : letter == 'V' ? VIDEO : MODE;
+    if (kind != 'U') answered_.at(level, destination) = value;
+    if (kind != 'A') HearTally(level, destination, value);  // A lock's tally and its answer are the same.
+  }
+  return kind == 'A' || kind == 'B' || kind == 'U';
+}
+
+void TalvexOperator::HearTally(Level level, int destination, int value) {
+  // A core that has just started answers for its empty table until the router's tallies have filled it.
+  const bool maybe_unfilled = server_ == Server::CORE && level == LOCK && tallied_.at(level, destination) == Table::UNKNOWN;
+  if (!maybe_unfilled) ledger_.CheckGuard(text("a tally on ", name()), level, destination, value);
+  tallied_.at(level, destination) = value;
+  last_tally_ = rig_.now();
+}
+
+TcpOperator::TcpOperator(Rig& rig, Ledger& ledger, sim::Host& host, Slot slot, u16 port, Server server)
+    : TalvexOperator(rig, ledger, text(sim::slot_name(slot), ':', port), server),
+      host_(host),
+      slot_(slot),
+      server_address_{sim::controller_address(slot, static_cast<sim::Network>(host.address() >> 8 & 0xFF)), port} {
+  Connect();
+}
+
+void TcpOperator::Connect() {
+  connection_ = host_.Connect(server_address_);
+  reconnect_at_ = sim::NEVER;
+  line_.clear();
+  Forget();
+}
+
+void TcpOperator::Stall() {
+  connection_->StallReading(true);
+  std::string questions;
+  for (int i = 0; i < STALLING_QUESTIONS; ++i) questions += talvex_question(VIDEO, i % OUTPUTS + 1) + '\r';
+  Send(questions, {});
+}
+
+void TcpOperator::Leave(bool silently) {
+  // With the first digits of the next client, this would be a take that nobody asked for.
+  connection_->Send(text(".SV", rig_.Between(1, OUTPUTS), ",1"));
+  silently ? connection_->Vanish() : connection_->Abort();
+  Excuse();
+  reconnect_at_ = rig_.now() + rig_.Between(0ms, 2s);
+}
+
+void TcpOperator::Send(std::string line, std::vector<Request> requests) {
+  if (reconnect_at_ != sim::NEVER || !connection_->established()) return;
+  connection_->Send(line);
+  for (const Request& request : requests) Record(request);
+}
+
+void TcpOperator::Poll() {
+  if (!Hear(connection_->Take())) throw Violation(name(), " was sent the line \"", line_, '"');
+  if (reconnect_at_ == sim::NEVER && connection_->ended()) {
+    connection_->Close();
+    reconnect_at_ = rig_.now() + rig_.Between(0ms, 2s);
+  }
+  if (reconnect_at_ <= rig_.now()) Connect();
+  Operator::Poll();
+}
+
+NoisyLine::NoisyLine(Rig& rig, sim::SerialLine& line) : rig_(rig), line_(line) {
+  line.OnReceive([this](u8 byte) { received_ += static_cast<char>(byte); });
+}
+
+NoisyLine::~NoisyLine() { line_.OnReceive({}); }
+
+bool NoisyLine::Send(std::string message) {
+  if (noisy_ && rig_.Chance(0.3)) line_.Send(rig_.RandomBytes(rig_.Between(1, 100)));
+  const bool spoilt = noisy_ && rig_.Chance(0.3);
+  if (spoilt) rig_.OneOf(message) = static_cast<char>(rig_.Between(FIRST_SPOILT_BYTE, LAST_SPOILT_BYTE));
+  line_.Send(message);
+  return spoilt;
+}
+
+SerialOperator::SerialOperator(Rig& rig, Ledger& ledger, const std::string& line, std::optional<Slot> slot,
+                               Server server)
+    : TalvexOperator(rig, ledger, slot ? text(sim::slot_name(*slot), ':', line) : line, server),
+      line_end_(rig, rig.serial(line, slot.value_or(Slot::TOP))),
+      slot_(slot) {}
+
+void SerialOperator::Send(std::string line, std::vector<Request> requests) {
+  const bool garbled = line_end_.Send(std::move(line));
+  for (Request& request : requests) {
+    request.garbled = garbled;
+    Record(request);
+  }
+}
+
+void SerialOperator::Poll() {
+  const bool driven = slot_ ? rig_.controller(*slot_).powered() : rig_.top().InControl() || rig_.bottom().InControl();
+  if (!driven) ExpectGap(HANDOVER_GAP);
+
+  const std::string bytes = line_end_.TakeReceived();
+  if (rig_.now() < gap_end_) {
+    const size_t last_end = bytes.rfind('\r');
+    line_ = !driven ? "" : last_end == std::string::npos ? line_ + bytes : bytes.substr(last_end + 1);
+    Forget();
+  } else if (!Hear(bytes)) {
+    throw Violation(name(), " was sent the line \"", line_, '"');
+  }
+  Operator::Poll();
+}
+
+void TlinkOperator::Ask() {
+  const Request take = ledger_.RandomTake();
+  const int destination = take.destination - 1;
+  const int source = take.value - 1;
+  Send({TLINK_SET_CROSSPOINTS, sim::TlinkMaster::BROADCAST, static_cast<u8>(source >> 8 << 4 | destination >> 8),
+        static_cast<u8>(destination), static_cast<u8>(source), 0});
+  Record(take);
+}
+
+void TlinkOperator::KeepAlive() {
+  line_end_.TakeReceived();
+  for (int i = 0; i < TLINK_POLLS_AT_ONCE; ++i) Send({TLINK_POLL, sim::TlinkMaster::BROADCAST});
+}
+
+void TlinkOperator::Send(const sim::Bytes& body) {
+  const sim::Bytes frame = sim::TlinkMaster::Frame(body);
+  line_end_.Send({frame.begin(), frame.end()});
+}
+
+}  // namespace zmx::test::campaign

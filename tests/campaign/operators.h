@@ -1,0 +1,172 @@
+// The frame's users: one on each control port. In a storm they send takes and locks at their own pace. At all
+// times they keep their line alive and remember what was last tallied to them.
+#pragma once
+
+#include "sim/board/serial_line.h"
+#include "sim/peers/host.h"
+#include "tests/campaign/ledger.h"
+
+namespace zmx::test::campaign {
+
+// Who answers on a port. The core knows only the video level, and only the destinations of its router map.
+enum class Server { ROUTER, CORE };
+
+class Operator : public Actor {
+ public:
+  const std::string& name() const { return name_; }
+  unsigned requests() const { return requests_; }
+
+  // It asks for something about that often; never again for NEVER.
+  void SetPace(Time mean_pause);
+
+  // Its requests of this round may be lost.
+  void Excuse() { ledger_.Excuse(name_); }
+
+  void Poll() override;
+
+ protected:
+  Operator(Rig& rig, Ledger& ledger, std::string name);
+
+  virtual void Ask() = 0;
+  virtual void KeepAlive() = 0;
+  void Record(const Request& request);
+
+  Rig& rig_;
+  Ledger& ledger_;
+
+ private:
+  std::string name_;
+  Time mean_pause_ = sim::NEVER;
+  Time next_request_ = sim::NEVER;
+  Time next_keep_alive_{};
+  unsigned requests_ = 0;
+};
+
+class TalvexOperator : public Operator {
+ public:
+  Server server() const { return server_; }
+  bool Knows(Level level, int destination) const;
+
+  const Table& tallied() const { return tallied_; }
+  void Learn(const Table& table);
+
+  // It has just heard from the frame, and nothing new for so long.
+  bool IsQuiet(Time period) const;
+
+  // Interrogates all that the port knows, running the frame meanwhile.
+  Table ReadTable();
+
+  void SendLine(const std::string& line) { Send(line + '\r', {}); }
+
+ protected:
+  TalvexOperator(Rig& rig, Ledger& ledger, std::string name, Server server)
+      : Operator(rig, ledger, std::move(name)), server_(server) {}
+
+  virtual void Send(std::string line, std::vector<Request> requests) = 0;
+  void Ask() override;
+  void KeepAlive() override { SendLine(".#01"); }
+
+  // False when a line that has ended is none that the frame may send.
+  bool Hear(std::string_view bytes);
+  void Forget();
+
+  std::string line_;  // As much of it as has arrived.
+
+ private:
+  void AskForMany();
+  bool HearLine();
+  void HearTally(Level level, int destination, int value);
+
+  Server server_;
+  Table tallied_;
+  Table answered_;
+  Time last_heard_{};
+  Time last_tally_{};
+};
+
+// Has a computer to itself, and connects again whenever its connection ends.
+class TcpOperator final : public TalvexOperator {
+ public:
+  TcpOperator(Rig& rig, Ledger& ledger, sim::Host& host, Slot slot, u16 port, Server server);
+
+  Slot slot() const { return slot_; }
+
+  // Stops reading, and asks for more than the windows between the two ends hold.
+  void Stall();
+  void Resume() { connection_->StallReading(false); }
+
+  // In the middle of a line, with a reset or without a word.
+  void Leave(bool silently);
+
+  void Poll() override;
+
+ private:
+  void Send(std::string line, std::vector<Request> requests) override;
+  void Connect();
+
+  sim::Host& host_;
+  Slot slot_;
+  sim::Endpoint server_address_;
+  sim::Host::Connection connection_;
+  Time reconnect_at_ = sim::NEVER;
+};
+
+// The far end of a serial line that can be made noisy.
+class NoisyLine : sim::Pinned {
+ public:
+  NoisyLine(Rig& rig, sim::SerialLine& line);
+  ~NoisyLine();
+
+  void SetNoisy(bool noisy) { noisy_ = noisy; }
+
+  // While it is noisy there are bursts between the messages, and some messages have one byte spoilt. The
+  // result is whether this one has.
+  bool Send(std::string message);
+  std::string TakeReceived() { return std::exchange(received_, {}); }
+  const sim::SerialLine& line() const { return line_; }
+
+ private:
+  Rig& rig_;
+  sim::SerialLine& line_;
+  std::string received_;
+  bool noisy_ = false;
+};
+
+class SerialOperator final : public TalvexOperator {
+ public:
+  // Without a slot it is one of the lines that both controllers share.
+  SerialOperator(Rig& rig, Ledger& ledger, const std::string& line, std::optional<Slot> slot, Server server);
+
+  NoisyLine& line() { return line_end_; }
+  std::optional<Slot> slot() const { return slot_; }
+
+  // Its port will be closed for a part of that time, and it will miss tallies.
+  void ExpectGap(Time duration) { gap_end_ = std::max(gap_end_, rig_.now() + duration); }
+
+  void Poll() override;
+
+ private:
+  void Send(std::string line, std::vector<Request> requests) override;
+
+  NoisyLine line_end_;
+  std::optional<Slot> slot_;
+  Time gap_end_{};
+};
+
+// Polls, and takes. Where the core has the line for its panels, all this is noise to it.
+class TlinkOperator final : public Operator {
+ public:
+  TlinkOperator(Rig& rig, Ledger& ledger, const std::string& line)
+      : Operator(rig, ledger, line), line_end_(rig, rig.serial(line)) {}
+
+  NoisyLine& line() { return line_end_; }
+
+ private:
+  void Ask() override;
+  void KeepAlive() override;
+  void Send(const sim::Bytes& body);
+
+  NoisyLine line_end_;
+};
+
+}  // namespace zmx::test::campaign
