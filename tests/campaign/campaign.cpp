@@ -1,5 +1,7 @@
 #include "tests/campaign/campaign.h"
 
+#include <algorithm>
+
 #include "tests/campaign/checks.h"
 
 namespace zmx::test::campaign {
@@ -14,7 +16,7 @@ constexpr Time QUIET_PERIOD = 6s;
 constexpr Time RECOVERY_LIMIT = 8min;
 constexpr Time QUIET_LIMIT = 2min;
 
-constexpr size_t CONSOLE_SHOWN = 1500;
+constexpr size_t CONSOLE_SHOWN = 600;
 
 class Campaign {
  public:

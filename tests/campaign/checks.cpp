@@ -1,9 +1,9 @@
 #include "tests/campaign/checks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "control/ports/packet_pool.h"
-#include "kernel/memory.h"
 #include "net/mbuf.h"
 #include "net/socket.h"
 #include "sim/frame/card_cage.h"
@@ -61,7 +61,7 @@ Table Checks::CheckAll() {
 }
 
 void Checks::CheckControl() {
-  if (!rig_.top().InControl() && !rig_.bottom().InControl()) throw Violation("no controller is in control");
+  if (!rig_.HasControl()) throw Violation("no controller is in control");
   for (SerialOperator& user : crew_.serial) {
     if (user.line().line().collisions() != 0) throw Violation("both controllers drove ", user.name());
   }

@@ -1,5 +1,7 @@
 #include "tests/campaign/faults.h"
 
+#include <algorithm>
+
 #include "sim/board/compact_flash.h"
 #include "sim/frame/card_cage.h"
 #include "sim/frame/fan_tray.h"

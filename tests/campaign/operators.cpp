@@ -226,7 +226,7 @@ void SerialOperator::Send(std::string line, std::vector<Request> requests) {
 }
 
 void SerialOperator::Poll() {
-  const bool driven = slot_ ? rig_.controller(*slot_).powered() : rig_.top().InControl() || rig_.bottom().InControl();
+  const bool driven = slot_ ? rig_.controller(*slot_).powered() : rig_.HasControl();
   if (!driven) ExpectGap(HANDOVER_GAP);
 
   const std::string bytes = line_end_.TakeReceived();
@@ -237,6 +237,13 @@ void SerialOperator::Poll() {
   } else if (!Hear(bytes)) {
     throw Violation(name(), " was sent the line \"", line_, '"');
   }
+  Operator::Poll();
+}
+
+// A controller that has gained control refuses takes until it has answered a poll, and answers none until it
+// has been round the cards.
+void TlinkOperator::Poll() {
+  if (!rig_.HasControl()) Excuse();
   Operator::Poll();
 }
 

@@ -161,6 +161,8 @@ class TlinkOperator final : public Operator {
 
   NoisyLine& line() { return line_end_; }
 
+  void Poll() override;
+
  private:
   void Ask() override;
   void KeepAlive() override;

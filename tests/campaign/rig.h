@@ -43,6 +43,8 @@ class Rig : public Board {
  public:
   Rig(sim::u64 seed, bool master_mode);
 
+  bool HasControl() const { return top().InControl() || bottom().InControl(); }
+
   // Both ends are included.
   int Between(int least, int most);
   Time Between(Time least, Time most) { return least + dice_.Below(most - least + 1ns); }
