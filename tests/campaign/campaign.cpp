@@ -68,11 +68,13 @@ class Campaign {
   }
 
   std::string Describe(const Violation& violation) {
-    std::string story = text("at ", time_text(rig_.now()), ": ", violation.what(), "\n--- this round ---\n", rig_.journal());
+    std::string story =
+        text("at ", time_text(rig_.now()), ": ", violation.what(), "\n--- this round ---\n", rig_.journal());
     for (const Slot slot : SLOTS) {
       const std::string& console = rig_.console(slot).history();
-      story += text("--- ", sim::slot_name(slot), " console", rig_.controller(slot).InControl() ? ", in control" : "",
-                    " ---\n", console.substr(console.size() - std::min(console.size(), CONSOLE_SHOWN)), '\n');
+      story += text("--- ", sim::slot_name(slot), " console",
+                    rig_.controller(slot).InControl() ? ", in control" : "", " ---\n",
+                    console.substr(console.size() - std::min(console.size(), CONSOLE_SHOWN)), '\n');
     }
     return story;
   }

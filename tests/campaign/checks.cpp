@@ -30,7 +30,8 @@ void Checks::Poll() {
   for (const Slot slot : SLOTS) CheckRunning(slot);
   if (rig_.top().InControl() && rig_.bottom().InControl()) throw Violation("both controllers are in control");
   for (const int output : ledger_.guarded()) {
-    if (const std::optional<int> input = rig_.InputAt(output)) ledger_.CheckGuard("the cards", VIDEO, output, *input);
+    if (const std::optional<int> input = rig_.InputAt(output))
+      ledger_.CheckGuard("the cards", VIDEO, output, *input);
   }
 }
 
@@ -70,7 +71,8 @@ void Checks::CheckControl() {
 // Each controller has its router's table, and in master mode its core's too.
 Table Checks::CheckTables() {
   std::map<std::string, Table> tables;
-  for (const TalvexOperator* user : crew_.talvex) tables[text("the last tally on ", user->name())] = user->tallied();
+  for (const TalvexOperator* user : crew_.talvex)
+    tables[text("the last tally on ", user->name())] = user->tallied();
 
   const Table table = crew_.tcp.front().ReadTable();
   std::set<std::pair<Slot, Server>> read = {{Slot::TOP, Server::ROUTER}};
@@ -99,10 +101,11 @@ void Checks::CheckCards(const Table& table) {
   for (int output = 1; output <= OUTPUTS; ++output) {
     const int mode = table.at(MODE, output);
     const bool failed = faults_.failed_paths().contains(output);
-    const int expected = failed && (mode == MANUAL_MAIN || mode == MANUAL_SHADOW) ? 0 : table.at(VIDEO, output);
+    const int expected =
+        failed && (mode == MANUAL_MAIN || mode == MANUAL_SHADOW) ? 0 : table.at(VIDEO, output);
     if (const int input = rig_.InputAt(output).value_or(0); input != expected) {
-      throw Violation("the cards carry input ", input, " in place of ", expected, ", in redundancy mode ", mode,
-                      failed ? " with a failed main path" : "", ledger_.History(output));
+      throw Violation("the cards carry input ", input, " in place of ", expected, ", in redundancy mode ",
+                      mode, failed ? " with a failed main path" : "", ledger_.History(output));
     }
   }
   if (rig_.cards().bad_packets() != 0) throw Violation("the cards were sent a packet that makes no sense");
@@ -130,9 +133,7 @@ void Checks::CheckSettings(Slot slot) {
 }
 
 Checks::Pools Checks::PoolsInUse() {
-  return {{"packet buffers", zmx_m_in_use()},
-          {"network buffers", m_in_use()},
-          {"sockets", sockets_in_use()}};
+  return {{"packet buffers", zmx_m_in_use()}, {"network buffers", m_in_use()}, {"sockets", sockets_in_use()}};
 }
 
 // A keep-alive or a status may be passing through, so the lowest of some readings counts.

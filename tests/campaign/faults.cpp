@@ -13,11 +13,12 @@ constexpr double STORMS_WITH_POWER_CUT = 0.5;
 constexpr double SECOND_POWER_CUT = 0.3;  // Most often while the card is still starting.
 constexpr int MOST_FAULTS = 14;
 
-// How long the frame may take. A controller that has gained control loads every card and polls them a hundred
-// times before it watches the paths; a configuration is negotiated first, and then every card is loaded.
+// How long the frame may take. With a new configuration, or control newly gained, a controller loads every
+// card and then polls them a hundred times before it watches the paths.
 constexpr Time RECOVERY = 10s;
-constexpr Time POWER_CUT_RECOVERY = 65s;
-constexpr Time RELOAD_RECOVERY = 40s;
+constexpr Time NEGOTIATION = 20s;
+constexpr Time TAKEOVER = 13s;
+constexpr Time FRESH_START = 52s;
 
 // A core that starts again closes its ports meanwhile.
 constexpr Time CORE_RESTART = 3s;
@@ -104,9 +105,9 @@ std::string Faults::Lasting(Time longest, std::function<void()> end) {
 void Faults::Poll() {
   if (power_ == Power::DOOMED && !victim_->powered()) RestorePower();
 
-  // Nobody can tell when the last of its errands will have a configuration loaded.
   for (const Slot slot : SLOTS) {
-    if (rig_.console(slot).Contains("activated new config")) Allow(RELOAD_RECOVERY / 2);
+    if (crew_.clerk(slot).IsReconfiguring()) Allow(NEGOTIATION);
+    if (rig_.console(slot).Contains("activated new config")) Allow(FRESH_START);
     rig_.console(slot).Clear();
   }
 }
@@ -154,7 +155,7 @@ void Faults::RestorePower() {
     victim_->PowerOn();
     power_ = Power::ON;
     ++power_cuts_[static_cast<size_t>(slot)];
-    Allow(POWER_CUT_RECOVERY);
+    Allow(TAKEOVER + FRESH_START);
   });
   rig_.Note(text(sim::slot_name(slot), " is off", duration));
 }
@@ -162,7 +163,8 @@ void Faults::RestorePower() {
 // The few crosspoint cards matter most.
 Faults::Detail Faults::PullCard() {
   using sim::CardCage;
-  const int number = rig_.Between(rig_.Chance(0.3) ? CardCage::FIRST_CROSSPOINT_CARD : 1, CardCage::CARDS_PER_FRAME);
+  const int number =
+      rig_.Between(rig_.Chance(0.3) ? CardCage::FIRST_CROSSPOINT_CARD : 1, CardCage::CARDS_PER_FRAME);
   sim::Card& card = rig_.cards().card(number);
   if (!card.fitted()) return std::nullopt;
   card.Pull();
@@ -237,12 +239,12 @@ Faults::Detail Faults::UploadFile() {
 Faults::Detail Faults::UploadConfiguration() {
   const Slot slot = rig_.OneOf(SLOTS);
   if (victim_ == &rig_.controller(slot)) return std::nullopt;
-  const std::string config = studio_files().at(FRAME_CONFIG) + text("# Edited at ", time_text(rig_.now()), '\n');
+  const std::string config =
+      studio_files().at(FRAME_CONFIG) + text("# Edited at ", time_text(rig_.now()), '\n');
   for (const size_t size : {config.size() / 2, config.size()}) {
     crew_.clerk(slot).Upload(FRAME_CONFIG, config.substr(0, size));
     crew_.clerk(slot).Reconfigure();
   }
-  Allow(RELOAD_RECOVERY);
   return sim::slot_name(slot);
 }
 
@@ -250,7 +252,7 @@ Faults::Detail Faults::UploadConfiguration() {
 Faults::Detail Faults::Reload() {
   TcpOperator& asker = rig_.OneOf(crew_.tcp);
   asker.SendLine(".#12");
-  Allow(RELOAD_RECOVERY);
+  Allow(NEGOTIATION);
   if (asker.server() == Server::CORE) {
     for (TcpOperator& user : crew_.tcp) {
       if (user.server() == Server::CORE && user.slot() == asker.slot()) user.Excuse();

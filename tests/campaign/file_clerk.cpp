@@ -65,14 +65,16 @@ void FileClerk::OnReply(const std::string& reply) {
   } else if (reply.starts_with("226 ") || reply.starts_with("200 ")) {
     accepted_ = true;
   } else if (reply.starts_with('4') || reply.starts_with('5')) {
-    rig_.Note(text(sim::slot_name(slot_), ' ', errand.command, ' ', errand.name, ": ", reply.substr(0, reply.find('\r'))));
+    rig_.Note(text(sim::slot_name(slot_), ' ', errand.command, ' ', errand.name, ": ",
+                   reply.substr(0, reply.find('\r'))));
     HangUp(RETRY_PAUSE);
   }
 }
 
 void FileClerk::OpenData(const std::string& reply) {
   u8 n[6] = {};
-  if (std::sscanf(reply.c_str(), "%*[^(](%hhu,%hhu,%hhu,%hhu,%hhu,%hhu)", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6)
+  if (std::sscanf(reply.c_str(), "%*[^(](%hhu,%hhu,%hhu,%hhu,%hhu,%hhu)", &n[0], &n[1], &n[2], &n[3], &n[4],
+                  &n[5]) != 6)
     throw Violation("the FTP server replied ", reply);
   data_ = host_.Connect({sim::load_be(n, 4), static_cast<u16>(sim::load_be(&n[4], 2))});
 }

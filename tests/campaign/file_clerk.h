@@ -15,6 +15,7 @@ class FileClerk final : public Actor {
 
   void Upload(const std::string& name, std::string contents);
   void Reconfigure() { errands_.push_back({"SITE reconfigure", "", ""}); }
+  bool IsReconfiguring() const { return !errands_.empty() && errands_.front().name.empty(); }
   bool idle() const { return errands_.empty() && !control_; }
 
   // Fetches every file, running the frame meanwhile, and throws unless it is as it was left.

@@ -10,7 +10,9 @@ constexpr size_t CONTESTED_COUNT = 16;
 constexpr double TAKES_ON_GUARDED = 0.15;
 constexpr double TAKES_ON_CONTESTED = 0.5;
 
-bool contains(const std::vector<int>& list, int value) { return std::ranges::find(list, value) != list.end(); }
+bool contains(const std::vector<int>& list, int value) {
+  return std::ranges::find(list, value) != list.end();
+}
 
 }  // namespace
 
@@ -21,10 +23,12 @@ void Ledger::Open(const Table& table) {
   guarded_.clear();
   contested_.clear();
   for (int output = 1; output <= OUTPUTS; ++output) {
-    if (table.at(LOCK, output) == LOCKED) (rig_.Chance(GUARDED_SHARE) ? guarded_ : contested_).push_back(output);
+    if (table.at(LOCK, output) == LOCKED)
+      (rig_.Chance(GUARDED_SHARE) ? guarded_ : contested_).push_back(output);
   }
   while (contested_.size() < CONTESTED_COUNT) {
-    if (const int output = rig_.Between(1, OUTPUTS); !contains(guarded_, output)) contested_.push_back(output);
+    if (const int output = rig_.Between(1, OUTPUTS); !contains(guarded_, output))
+      contested_.push_back(output);
   }
 }
 
@@ -38,7 +42,8 @@ Request Ledger::RandomLock() { return {LOCK, rig_.OneOf(contested_), rig_.Chance
 
 // Mostly back to the automatic mode, which has most to do.
 Request Ledger::RandomMode() {
-  return {MODE, RandomTake().destination, rig_.Chance(0.6) ? AUTO_MAIN : rig_.Between(MANUAL_MAIN, AUTO_SHADOW)};
+  return {MODE, RandomTake().destination,
+          rig_.Chance(0.6) ? AUTO_MAIN : rig_.Between(MANUAL_MAIN, AUTO_SHADOW)};
 }
 
 void Ledger::Record(const std::string& port, const Request& request) {
@@ -62,7 +67,9 @@ void Ledger::CheckOutcome(Level level, int destination, int value) const {
   CheckGuard("the route table", level, destination, value);
 
   const std::vector<Entry> asked = EntriesOf(level, destination);
-  const auto explains = [&](const Entry& entry) { return entry.request.garbled || entry.request.value == value; };
+  const auto explains = [&](const Entry& entry) {
+    return entry.request.garbled || entry.request.value == value;
+  };
   if (value != before_.at(level, destination) && std::ranges::none_of(asked, explains))
     throw Violation("nobody asked for ", LEVEL_NAMES[level], ' ', value, History(destination));
 
@@ -83,7 +90,8 @@ std::vector<Ledger::Entry> Ledger::EntriesOf(Level level, int destination) const
 
 std::string Ledger::History(int destination) const {
   std::string history = text("\ndestination ", destination, " began the round with");
-  for (const Level level : LEVELS) history += text(' ', LEVEL_NAMES[level], ' ', before_.at(level, destination));
+  for (const Level level : LEVELS)
+    history += text(' ', LEVEL_NAMES[level], ' ', before_.at(level, destination));
   for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
     const auto& [when, port, request] = entry->second;
     history += text('\n', time_text(when), "  ", port, " asks for ", LEVEL_NAMES[request.level], ' ',

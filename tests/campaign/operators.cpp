@@ -96,7 +96,8 @@ Table TalvexOperator::ReadTable() {
 void TalvexOperator::Ask() {
   const int percent = rig_.Between(1, 100);
   if (percent <= 1) return AskForMany();
-  if (percent <= 6) return SendLine(talvex_question(percent % 2 == 0 ? VIDEO : LOCK, ledger_.RandomLock().destination));
+  if (percent <= 6)
+    return SendLine(talvex_question(percent % 2 == 0 ? VIDEO : LOCK, ledger_.RandomLock().destination));
   const Request request = percent <= 20                                ? ledger_.RandomLock()
                           : percent <= 28 && server_ == Server::ROUTER ? ledger_.RandomMode()
                                                                        : ledger_.RandomTake();
@@ -108,7 +109,8 @@ void TalvexOperator::AskForMany() {
   const int last = std::min(first + rig_.Between(1, LONGEST_LIST), OUTPUTS);
   const int source = rig_.Between(1, INPUTS);
   std::vector<Request> requests;
-  for (int destination = first; destination <= last; ++destination) requests.push_back({VIDEO, destination, source});
+  for (int destination = first; destination <= last; ++destination)
+    requests.push_back({VIDEO, destination, source});
   Send(text(".MV", first, '-', last, ',', source, '\r'), std::move(requests));
 }
 
@@ -145,7 +147,8 @@ bool TalvexOperator::HearLine() {
 
 void TalvexOperator::HearTally(Level level, int destination, int value) {
   // A core that has just started answers for its empty table until the router's tallies have filled it.
-  const bool maybe_unfilled = server_ == Server::CORE && level == LOCK && tallied_.at(level, destination) == Table::UNKNOWN;
+  const bool maybe_unfilled =
+      server_ == Server::CORE && level == LOCK && tallied_.at(level, destination) == Table::UNKNOWN;
   if (!maybe_unfilled) ledger_.CheckGuard(text("a tally on ", name()), level, destination, value);
   tallied_.at(level, destination) = value;
   last_tally_ = rig_.now();
@@ -155,7 +158,8 @@ TcpOperator::TcpOperator(Rig& rig, Ledger& ledger, sim::Host& host, Slot slot, u
     : TalvexOperator(rig, ledger, text(sim::slot_name(slot), ':', port), server),
       host_(host),
       slot_(slot),
-      server_address_{sim::controller_address(slot, static_cast<sim::Network>(host.address() >> 8 & 0xFF)), port} {
+      server_address_{sim::controller_address(slot, static_cast<sim::Network>(host.address() >> 8 & 0xFF)),
+                      port} {
   Connect();
 }
 
@@ -251,8 +255,9 @@ void TlinkOperator::Ask() {
   const Request take = ledger_.RandomTake();
   const int destination = take.destination - 1;
   const int source = take.value - 1;
-  Send({TLINK_SET_CROSSPOINTS, sim::TlinkMaster::BROADCAST, static_cast<u8>(source >> 8 << 4 | destination >> 8),
-        static_cast<u8>(destination), static_cast<u8>(source), 0});
+  Send({TLINK_SET_CROSSPOINTS, sim::TlinkMaster::BROADCAST,
+        static_cast<u8>(source >> 8 << 4 | destination >> 8), static_cast<u8>(destination),
+        static_cast<u8>(source), 0});
   Record(take);
 }
 

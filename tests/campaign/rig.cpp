@@ -13,7 +13,8 @@ namespace {
 constexpr Time LONGEST_STEP = 15ms;
 
 Setup default_frame(sim::u64 seed, bool master_mode) {
-  return {.options = {.seed = seed, .master_mode = master_mode}, .prepare = [](Slot, sim::Memories& memories) {
+  return {.options = {.seed = seed, .master_mode = master_mode},
+          .prepare = [](Slot, sim::Memories& memories) {
             FtpClient::Provision(memories);
             sim::write_commissioned_routes(memories.sram, OUTPUTS);
           }};

@@ -26,7 +26,9 @@ class Table {
   }
 
   int& at(Level level, int destination) { return values_[level].at(static_cast<size_t>(destination - 1)); }
-  int at(Level level, int destination) const { return values_[level].at(static_cast<size_t>(destination - 1)); }
+  int at(Level level, int destination) const {
+    return values_[level].at(static_cast<size_t>(destination - 1));
+  }
 
  private:
   std::array<std::array<int, DESTINATIONS>, std::size(LEVELS)> values_;

@@ -14,7 +14,8 @@ using Hours = std::chrono::duration<double, std::chrono::hours::period>;
 void print(const campaign::Report& report) {
   std::cout << std::fixed << std::setprecision(2) << Hours(report.elapsed).count() << " simulated hours, "
             << report.rounds << " rounds, " << report.requests << " takes and locks\n";
-  for (const auto& [fault, count] : report.faults) std::cout << std::setw(8) << count << "  " << fault << '\n';
+  for (const auto& [fault, count] : report.faults)
+    std::cout << std::setw(8) << count << "  " << fault << '\n';
 }
 
 }  // namespace
@@ -30,7 +31,9 @@ int main(int argc, char** argv) {
   app.add_option("--mode", mode, "The mode strap (default slave)")
       ->check(CLI::IsMember({"slave", "master"}))
       ->option_text("slave|master");
-  app.add_option("--hours", hours, "Simulated hours (default 1)")->check(CLI::Range(0.0, 1e5))->option_text("N");
+  app.add_option("--hours", hours, "Simulated hours (default 1)")
+      ->check(CLI::Range(0.0, 1e5))
+      ->option_text("N");
   app.add_flag("--verbose", verbose, "Print each round's faults");
   CLI11_PARSE(app, argc, argv);
 
@@ -39,7 +42,8 @@ int main(int argc, char** argv) {
   if (verbose) options.journal = &std::cout;
 
   // First, so that it is there even after a crash.
-  const std::string command = "zmx-campaign --seed " + std::to_string(options.seed) + " --mode " + mode + " --hours ";
+  const std::string command =
+      "zmx-campaign --seed " + std::to_string(options.seed) + " --mode " + mode + " --hours ";
   std::cout << command << hours << std::endl;
 
   const campaign::Report report = campaign::run(options);
