@@ -42,12 +42,12 @@ class Campaign {
   }
 
  private:
-  // Now and then one port is far busier than the rest, but never busier than a serial line can carry.
+  // Now and then some TCP clients are far busier than the rest.
   void Storm() {
     const Time duration = rig_.Between(5s, 50s);
     rig_.Note(text("a storm of ", time_text(duration)));
     for (Operator* user : crew_.takers) user->SetPace(rig_.Between(50ms, 1s));
-    if (rig_.Chance(0.3)) rig_.OneOf(crew_.tcp).SetPace(5ms);
+    while (rig_.Chance(0.35)) rig_.OneOf(crew_.tcp).SetPace(5ms);
     faults_.Plan(duration);
     rig_.Pass(duration);
     for (Operator* user : crew_.takers) user->SetPace(sim::NEVER);

@@ -6,12 +6,12 @@
 #include "control/ports/packet_pool.h"
 #include "net/mbuf.h"
 #include "net/socket.h"
+#include "net/tcp/pcb.h"
+#include "kernel/memory.h"
 #include "sim/frame/card_cage.h"
 
 namespace zmx::test::campaign {
 namespace {
-
-constexpr std::string_view PANIC = "panic";
 
 // A connection whose last packets were lost is closed by TCP's own timers.
 constexpr Time POOL_LIMIT = 11min;
@@ -23,6 +23,7 @@ constexpr size_t ROUTE_MEMORY[] = {32, 1776};
 
 Checks::Checks(Rig& rig, Ledger& ledger, Crew& crew, const Faults& faults)
     : rig_(rig), ledger_(ledger), crew_(crew), faults_(faults) {
+  for (const Slot slot : SLOTS) panics_.emplace_back(rig.console(slot), "panic");
   rig.Add(*this);
 }
 
@@ -36,9 +37,7 @@ void Checks::Poll() {
 }
 
 void Checks::CheckRunning(Slot slot) {
-  const std::string& console = rig_.console(slot).history();
-  const size_t read = std::exchange(console_read_[static_cast<size_t>(slot)], console.size());
-  if (console.find(PANIC, read - std::min(read, PANIC.size())) != std::string::npos) {
+  if (panics_[static_cast<size_t>(slot)].Seen()) {
     rig_.RunFor(1s);  // For the rest of its message.
     throw Violation("the ", sim::slot_name(slot), " controller panicked");
   }
@@ -133,7 +132,7 @@ void Checks::CheckSettings(Slot slot) {
 }
 
 Checks::Pools Checks::PoolsInUse() {
-  return {{"packet buffers", zmx_m_in_use()}, {"network buffers", m_in_use()}, {"sockets", sockets_in_use()}};
+  return {{"packet buffers", zmx_m_in_use()}, {"network buffers", m_in_use()}, {"sockets", sockets_in_use()}, {"TCP control blocks", in_pcbs().GetCount()}};
 }
 
 // A keep-alive or a status may be passing through, so the lowest of some readings counts.
@@ -149,6 +148,12 @@ void Checks::CheckPools() {
     rig_.Await(text("the ", pool, " in use to fall from ", PoolsInUse()[pool], " to ", normal), POOL_LIMIT,
                [&] { return PoolsInUse()[pool] <= normal; });
   }
+
+  // Stacks and the kernel's records come from here.
+  u32 memory = 0;
+  rig_.Run([&] { memory = pmem_available(); });
+  if (first_) free_memory_ = memory;
+  if (memory < free_memory_) throw Violation("the free memory has shrunk by ", free_memory_ - memory, " bytes");
 }
 
 }  // namespace zmx::test::campaign

@@ -33,9 +33,10 @@ class Checks final : public Actor {
   Ledger& ledger_;
   Crew& crew_;
   const Faults& faults_;
-  std::array<size_t, std::size(SLOTS)> console_read_{};
+  std::vector<ConsoleWatch> panics_;
   std::array<sim::Bytes, std::size(SLOTS)> flash_;
   Pools pools_;
+  u32 free_memory_ = 0;
   bool first_ = true;
 };
 

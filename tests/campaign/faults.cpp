@@ -52,6 +52,7 @@ const Faults::Kind Faults::OTHER_FAULTS[] = {
 };
 
 Faults::Faults(Rig& rig, Ledger& ledger, Crew& crew) : rig_(rig), ledger_(ledger), crew_(crew) {
+  for (const Slot slot : SLOTS) activations_.emplace_back(rig.console(slot), "activated new config");
   for (const Kind& kind : POWER_CUTS) counts_[kind.name] = 0;
   for (const Kind& kind : OTHER_FAULTS) counts_[kind.name] = 0;
   for (const unsigned link : {0, 1}) {
@@ -107,8 +108,7 @@ void Faults::Poll() {
 
   for (const Slot slot : SLOTS) {
     if (crew_.clerk(slot).IsReconfiguring()) Allow(NEGOTIATION);
-    if (rig_.console(slot).Contains("activated new config")) Allow(FRESH_START);
-    rig_.console(slot).Clear();
+    if (activations_[static_cast<size_t>(slot)].Seen()) Allow(FRESH_START);
   }
 }
 

@@ -64,6 +64,7 @@ class Faults final : public Actor {
   Crew& crew_;
   FaultCounts counts_;
   std::set<int> failed_paths_;
+  std::vector<ConsoleWatch> activations_;
   Time recovered_at_{};
 
   enum class Power { ON, DOOMED, OFF };

@@ -10,6 +10,9 @@ constexpr size_t CONTESTED_COUNT = 16;
 constexpr double TAKES_ON_GUARDED = 0.15;
 constexpr double TAKES_ON_CONTESTED = 0.5;
 
+constexpr int OUTPUT_MONITORS[] = {1729, 1731, 1733, 1735};
+constexpr int MONITORED_OUTPUTS = 72;  // Four cards, so that the monitors meet on them.
+
 bool contains(const std::vector<int>& list, int value) {
   return std::ranges::find(list, value) != list.end();
 }
@@ -46,6 +49,8 @@ Request Ledger::RandomMode() {
           rig_.Chance(0.6) ? AUTO_MAIN : rig_.Between(MANUAL_MAIN, AUTO_SHADOW)};
 }
 
+Request Ledger::RandomMonitorTake() { return {VIDEO, rig_.OneOf(OUTPUT_MONITORS), rig_.Between(1, MONITORED_OUTPUTS)}; }
+
 void Ledger::Record(const std::string& port, const Request& request) {
   entries_.emplace(request.destination, Entry{rig_.now(), port, request});
 }
@@ -65,6 +70,9 @@ void Ledger::CheckOutcome(const Table& table) const {
 
 void Ledger::CheckOutcome(Level level, int destination, int value) const {
   CheckGuard("the route table", level, destination, value);
+
+  // A monitor is stopped when another one takes the card that it shows.
+  if (value == 0 && std::ranges::count(OUTPUT_MONITORS, destination) != 0) return;
 
   const std::vector<Entry> asked = EntriesOf(level, destination);
   const auto explains = [&](const Entry& entry) {

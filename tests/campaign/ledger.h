@@ -27,6 +27,7 @@ class Ledger {
   Request RandomTake();
   Request RandomLock();
   Request RandomMode();
+  Request RandomMonitorTake();
 
   void Record(const std::string& port, const Request& request);
 

@@ -94,14 +94,16 @@ Table TalvexOperator::ReadTable() {
 }
 
 void TalvexOperator::Ask() {
-  const int percent = rig_.Between(1, 100);
-  if (percent <= 1) return AskForMany();
-  if (percent <= 6)
-    return SendLine(talvex_question(percent % 2 == 0 ? VIDEO : LOCK, ledger_.RandomLock().destination));
-  const Request request = percent <= 20                                ? ledger_.RandomLock()
-                          : percent <= 28 && server_ == Server::ROUTER ? ledger_.RandomMode()
-                                                                       : ledger_.RandomTake();
+  if (rig_.Chance(0.01)) return AskForMany();
+  if (rig_.Chance(0.05)) return SendLine(talvex_question(rig_.Chance(0.5) ? VIDEO : LOCK, ledger_.RandomLock().destination));
+  const Request request = RandomRequest();
   Send(talvex_line(request), {request});
+}
+
+Request TalvexOperator::RandomRequest() {
+  if (rig_.Chance(0.15)) return ledger_.RandomLock();
+  if (server_ == Server::CORE || rig_.Chance(0.88)) return ledger_.RandomTake();
+  return rig_.Chance(0.8) ? ledger_.RandomMode() : ledger_.RandomMonitorTake();
 }
 
 void TalvexOperator::AskForMany() {

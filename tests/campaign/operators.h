@@ -73,6 +73,7 @@ class TalvexOperator : public Operator {
   std::string line_;  // As much of it as has arrived.
 
  private:
+  Request RandomRequest();
   void AskForMany();
   bool HearLine();
   void HearTally(Level level, int destination, int value);

@@ -26,6 +26,11 @@ std::string time_text(Time time) {
   return text(std::fixed, std::setprecision(3), std::chrono::duration<double>(time).count(), " s");
 }
 
+bool ConsoleWatch::Seen() {
+  const size_t read = std::exchange(read_, console_.history().size());
+  return console_.history().find(text_, read - std::min(read, text_.size() - 1)) != std::string::npos;
+}
+
 Rig::Rig(sim::u64 seed, bool master_mode)
     : Board(Boot::FIRMWARE, default_frame(seed, master_mode)), dice_(~seed) {}
 

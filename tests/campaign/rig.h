@@ -39,6 +39,20 @@ class Actor : sim::Pinned {
   virtual void Poll() = 0;
 };
 
+// Looks for a text in what a console prints.
+class ConsoleWatch {
+ public:
+  ConsoleWatch(const Console& console, std::string_view text) : console_(console), text_(text) {}
+
+  // Since the last call.
+  bool Seen();
+
+ private:
+  const Console& console_;
+  std::string_view text_;
+  size_t read_ = 0;
+};
+
 class Rig : public Board {
  public:
   Rig(sim::u64 seed, bool master_mode);
