@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "control/ports/packet_pool.h"
+#include "kernel/memory.h"
 #include "net/mbuf.h"
 #include "net/socket.h"
 #include "net/tcp/pcb.h"
-#include "kernel/memory.h"
 #include "sim/frame/card_cage.h"
 
 namespace zmx::test::campaign {
@@ -132,7 +132,10 @@ void Checks::CheckSettings(Slot slot) {
 }
 
 Checks::Pools Checks::PoolsInUse() {
-  return {{"packet buffers", zmx_m_in_use()}, {"network buffers", m_in_use()}, {"sockets", sockets_in_use()}, {"TCP control blocks", in_pcbs().GetCount()}};
+  return {{"packet buffers", zmx_m_in_use()},
+          {"network buffers", m_in_use()},
+          {"sockets", sockets_in_use()},
+          {"TCP control blocks", in_pcbs().GetCount()}};
 }
 
 // A keep-alive or a status may be passing through, so the lowest of some readings counts.
@@ -153,7 +156,8 @@ void Checks::CheckPools() {
   u32 memory = 0;
   rig_.Run([&] { memory = pmem_available(); });
   if (first_) free_memory_ = memory;
-  if (memory < free_memory_) throw Violation("the free memory has shrunk by ", free_memory_ - memory, " bytes");
+  if (memory < free_memory_)
+    throw Violation("the free memory has shrunk by ", free_memory_ - memory, " bytes");
 }
 
 }  // namespace zmx::test::campaign

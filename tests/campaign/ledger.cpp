@@ -49,7 +49,9 @@ Request Ledger::RandomMode() {
           rig_.Chance(0.6) ? AUTO_MAIN : rig_.Between(MANUAL_MAIN, AUTO_SHADOW)};
 }
 
-Request Ledger::RandomMonitorTake() { return {VIDEO, rig_.OneOf(OUTPUT_MONITORS), rig_.Between(1, MONITORED_OUTPUTS)}; }
+Request Ledger::RandomMonitorTake() {
+  return {VIDEO, rig_.OneOf(OUTPUT_MONITORS), rig_.Between(1, MONITORED_OUTPUTS)};
+}
 
 void Ledger::Record(const std::string& port, const Request& request) {
   entries_.emplace(request.destination, Entry{rig_.now(), port, request});

@@ -95,7 +95,8 @@ Table TalvexOperator::ReadTable() {
 
 void TalvexOperator::Ask() {
   if (rig_.Chance(0.01)) return AskForMany();
-  if (rig_.Chance(0.05)) return SendLine(talvex_question(rig_.Chance(0.5) ? VIDEO : LOCK, ledger_.RandomLock().destination));
+  if (rig_.Chance(0.05))
+    return SendLine(talvex_question(rig_.Chance(0.5) ? VIDEO : LOCK, ledger_.RandomLock().destination));
   const Request request = RandomRequest();
   Send(talvex_line(request), {request});
 }

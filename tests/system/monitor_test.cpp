@@ -75,6 +75,25 @@ TEST(Monitor, OddlyPlacedDestinationsDisturbNoOtherAndGetNoChainThatDoesNotExist
   EXPECT_EQ(client.Ask(".SV1729,1"), ".E");
 }
 
+TEST(Monitor, AControllerThatIsStillStartingLearnsOfAMonitorThatWasStopped) {
+  Frame frame = Frame::Started();
+  Client top = frame.Connect(frame.top(), 3737);
+  EXPECT_EQ(top.Ask(".SV1729,1"), ".UV1729,001");
+
+  frame.bottom().PowerOff();
+  frame.bottom().PowerOn();
+  frame.console(Slot::BOTTOM).Clear();
+  ASSERT_TRUE(frame.console(Slot::BOTTOM).WaitFor("Waiting for boot to complete", 60s));
+  frame.RunFor(2300ms);  // It has asked for the route table for the last time.
+  top.SendLine(".SV1731,2");
+  frame.RunFor(3s);
+
+  top.ReadAll();
+  Client bottom = frame.Connect(frame.bottom(), 3737);
+  EXPECT_EQ(bottom.Ask(".IV1729"), ".AV1729,000") << "1731 has taken its card";
+  EXPECT_EQ(bottom.Ask(".IV1731"), top.Ask(".IV1731"));
+}
+
 TEST(Monitor, WithoutAMonitorCardItsDestinationsAreStillStoredAndTallied) {
   auto setup = lone_controller();
   // Said before them, it would keep the destinations from being loaded at all.

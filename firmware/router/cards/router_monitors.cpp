@@ -96,7 +96,7 @@ bool CZMXRouter::StopOtherMonitor(MonitorKind kind, u16 source, u16 destination,
       continue;
     }
     trace_printf(TRACE_TAKE, "%s Mondst %d is also looking at card %d\n", label, other, card->index);
-    multimaster_.route_table_set(other, NO_SOURCE, LEVEL_VIDEO);
+    multimaster_.StopMonitor(other);
     takeUpdateAllPorts({&other, 1}, LEVEL_BIT_VIDEO);
     ClearBusEntries(*card, batch);
     CLogger::Instance().Printf("FC: Stop Monitor D=%d\n", other);

@@ -224,6 +224,14 @@ void CZmxMultiMasterRouter::ClearModified(std::span<const TSrcDest> destinations
   }
 }
 
+// The partner works this out for itself, and may come to another result: it can have the takes of one frame
+// in another order, or be starting and not know the routes yet. The refresh brings the two tables together.
+void CZmxMultiMasterRouter::StopMonitor(TSrcDest destination) {
+  const bool was_routed = table_.Get(destination, LEVEL_VIDEO) != NO_SOURCE;
+  route_table_set(destination, NO_SOURCE, LEVEL_VIDEO);
+  if (was_routed) RefreshXpt(destination, LEVEL_VIDEO);
+}
+
 bool CZmxMultiMasterRouter::HasChangeOnItsWay(TSrcDest destination, TLevelIdx level) const {
   return HasRequest(destination, level) || std::ranges::any_of(lanes_, [&](const Lane& lane) {
            return lane.takes.IsQueued(level, destination) || lane.hardware.IsQueued(level, destination) ||

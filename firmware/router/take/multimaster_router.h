@@ -77,6 +77,9 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
   // These are in the route table. They stay marked as modified while a later change is on its way.
   void ClearModified(std::span<const TSrcDest> destinations, TLevelIdx level);
 
+  // Another monitor's take has ended this one's route.
+  void StopMonitor(TSrcDest destination);
+
   // ---- For the FPGA's interrupt thread ----
 
   void OnFrameSync(TSwitchReference reference, u32 frame_count);

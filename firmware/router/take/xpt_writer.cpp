@@ -78,7 +78,7 @@ class XptWriter {
   // An output monitor and the input monitor after it share a bus.
   void StopPartner(TSrcDest partner) {
     if (partner >= MAX_DESTS || !router_.IsMonitorDest(partner)) return;
-    routes_.route_table_set(partner, NO_SOURCE, LEVEL_VIDEO);
+    routes_.StopMonitor(partner);
     takeUpdateAllPorts({&partner, 1}, LEVEL_BIT_VIDEO);
     CLogger::Instance().Printf("FC: Stop Monitor D=%d\n", partner);
   }
