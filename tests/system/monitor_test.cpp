@@ -78,7 +78,8 @@ TEST(Monitor, OddlyPlacedDestinationsDisturbNoOtherAndGetNoChainThatDoesNotExist
 TEST(Monitor, AControllerThatIsStillStartingLearnsOfAMonitorThatWasStopped) {
   Frame frame = Frame::Started();
   Client top = frame.Connect(frame.top(), 3737);
-  EXPECT_EQ(top.Ask(".SV1729,1"), ".UV1729,001");
+  top.SendLine(".SV1729,1");
+  EXPECT_THAT(top.ReadLines(), Contains(".UV1729,001"));
 
   frame.bottom().PowerOff();
   frame.bottom().PowerOn();
