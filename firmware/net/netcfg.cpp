@@ -87,13 +87,14 @@ void netcfg_load(bool force) {
          b.enabled, inter_fc.address, inter_fc.netmask, inter_fc.enabled, a.address, a.netmask, a.enabled);
 }
 
-void netcfg_commit() {
+bool netcfg_commit() {
   for (int network = NETCFG_NETWORKS - 1; network >= 0; --network) commit_network(network);
   const auto& [b, inter_fc, a] = settings.networks;
   if (!commit_multicast_settings({b.group, inter_fc.group, a.group}))
     puts("Warning! nv store failed for PRESET_MULTICAST_IP");
-  nv_flush();
+  if (!nv_flush()) return false;
   puts("Please restart for network setting to take effect.");
+  return true;
 }
 
 in_addr netcfg_get_ip(int network) { return view_of(network).address; }

@@ -18,8 +18,8 @@ inline constexpr int NETCFG_NETWORKS = 3;
 void netcfg_load(bool force);
 inline void netcfg_init() { netcfg_load(false); }
 
-// Stores everything, and returns when it is in the flash.
-void netcfg_commit();
+// Stores everything, and returns when it is in the flash. False when the flash failed.
+bool netcfg_commit();
 
 // 0 or false for a network that does not exist.
 in_addr netcfg_get_ip(int network);

@@ -16,6 +16,7 @@
 #include "control/redundancy/control_state.h"
 #include "kernel/print.h"
 #include "manage/ftp/ftp_server.h"
+#include "manage/menus/user_menu.h"
 #include "manage/telnet/telnet_console.h"
 #include "net/netcfg.h"
 #include "report/alarm.h"
@@ -124,7 +125,7 @@ constexpr Step STEPS[] = {
 
     {"RED", "Initialize Redundancy", ALWAYS, redundancy_start},
 
-    // MENU
+    {"MENU", "Initialize the user menu", ALWAYS, user_menu_init},
 
     {"MtCF", "Mounting compact flash disk...", NOT_IN_UPGRADE, [] {
        media_wait_mounted();

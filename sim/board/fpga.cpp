@@ -9,12 +9,14 @@ constexpr u32 WORDS_SIZE = 4 * 0x10000;
 constexpr unsigned INTERRUPT_SOURCE = 17;
 
 enum Offset : u32 {
+  VERSION = 0x44,
   STRAPS = 0x1C08,
   CONTROLLER_ADDRESS = 0x1C0C,
   INTERRUPT_STATUS = 0x1F80,
   INTERRUPT_ENABLE = 0x1F84,
 };
 
+constexpr u32 VERSION_WORD = 0x400 | 215;  // 2.15; only the low ten bits are the version.
 constexpr u32 STRAP_ROUTER_ENABLED = 0x1;
 constexpr u32 STRAP_SLAVE_MODE = 0x4;
 
@@ -53,6 +55,8 @@ u32 Fpga::Read(u32 offset, unsigned bytes) {
   if (!configured_) return 0;
   if (bytes != 4) return chip_.nothing().Read(offset, bytes);
   switch (offset) {
+    case VERSION:
+      return VERSION_WORD;
     case STRAPS:
       return (straps_.router_enabled ? STRAP_ROUTER_ENABLED : 0) |
              (straps_.master_mode ? 0 : STRAP_SLAVE_MODE);

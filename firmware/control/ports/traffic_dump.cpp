@@ -37,6 +37,10 @@ bool dump_port_traffic_get(u32 port) { return has_switch(port) && switches[port 
 void dump_port_traffic(Traffic direction, u32 port, std::span<const u8> data) {
   if (!dump_port_traffic_get(port)) return;
   printf("\ndir: %s   port: %s\n", direction == Traffic::IN ? "in" : "out", port_name(port));
+  dump_bytes(data);
+}
+
+void dump_bytes(std::span<const u8> data) {
   for (u32 offset = 0; offset < data.size(); offset += BYTES_PER_LINE)
     dump_line(offset, data.subspan(offset, std::min(BYTES_PER_LINE, data.size() - offset)));
 }

@@ -16,4 +16,7 @@ bool dump_port_traffic_get(u32 port);
 // Prints nothing while the port's switch is off.
 void dump_port_traffic(Traffic direction, u32 port, std::span<const u8> data);
 
+// The lines of such a dump by themselves: offset, 16 bytes in hex, and the same as characters.
+void dump_bytes(std::span<const u8> data);
+
 }  // namespace zmx

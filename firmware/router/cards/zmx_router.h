@@ -101,6 +101,7 @@ class CZMXRouter final : public CFLinkRouter {
   // ---- The crosspoint cards' fans ----
 
   XptFanPresets GetXptFanPresets() const override { return xpt_fan_presets_; }
+  static XptFanPresets ReadXptFanPresets();  // As stored. A missing record gets its default.
 
   // The first saves them, from any thread; the second, on the F-Link thread, then passes them to the cards.
   void SetXptFanMode(const XptFanPresets& presets);
@@ -141,7 +142,6 @@ class CZMXRouter final : public CFLinkRouter {
   void InitialiseCardTable();
   void SendCardNetConfig(const CFLinkObject& card) const;
   void ConfigureCardServer();
-  void LoadXptFanPresets();  // A missing record gets its default.
   void SaveXptFanPresets() const;
   CFLinkObject& CardObject(u8 frame, CardPlace place);
 

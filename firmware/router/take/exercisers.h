@@ -1,5 +1,5 @@
 // Two jobs of the background loop that make takes by themselves, for an engineer who watches the outputs.
-// The console writes their settings a word at a time, the period last; nothing is locked.
+// The console replaces their settings whole; nothing is locked.
 #pragma once
 
 #include "router/take/route_types.h"

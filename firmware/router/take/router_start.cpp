@@ -27,7 +27,7 @@ void CZMXRouter::Initialise() {
 
   const u8 address = read_controller_address();
   own_frame_ = address / CONTROLLERS_PER_FRAME;
-  LoadXptFanPresets();
+  xpt_fan_presets_ = ReadXptFanPresets();
   configs_[active_config_].SetDefaults();
   card_server_.Init(own_frame_, card_client_);
   printf("CZMXRouter::Initialise... Frame %d FC %x\n", own_frame_, address);

@@ -35,7 +35,7 @@ constexpr Preset<u32> TARGET{PRESET_XPT_TARGET_TEMP, "PRESET_XPT_TARGET_TEMP", 7
 
 }  // namespace
 
-void CZMXRouter::LoadXptFanPresets() { xpt_fan_presets_ = {MODE.Load(), SPEED.Load(), TARGET.Load()}; }
+XptFanPresets CZMXRouter::ReadXptFanPresets() { return {MODE.Load(), SPEED.Load(), TARGET.Load()}; }
 
 void CZMXRouter::SaveXptFanPresets() const {
   MODE.Save(xpt_fan_presets_.mode);
