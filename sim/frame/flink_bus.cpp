@@ -57,6 +57,7 @@ void FLinkBus::Deliver() {
 }
 
 void FLinkBus::Reply(FLinkMessage reply) {
+  if (forger_) return SendToControllers(forger_(reply), TURNAROUND);
   if (Happens(faults_.lost)) return;
   if (Happens(faults_.foreign)) reply.payload.at(REPLY_ADDRESS) ^= 1;
   if (Happens(faults_.shortened))

@@ -41,6 +41,9 @@ class FLinkBus final : public FLinkTransceiver::Line, Pinned {
   // Sees every good packet that a controller sends, as its last byte leaves.
   using Tap = std::function<void(ByteView packet)>;
 
+  // Gives the bytes that go on the bus in place of a reply.
+  using Forger = std::function<Bytes(const FLinkMessage& reply)>;
+
   explicit FLinkBus(Engine& engine) : engine_(engine) {}
 
   void Attach(Listener& listener) { listeners_.push_back(&listener); }
@@ -52,6 +55,7 @@ class FLinkBus final : public FLinkTransceiver::Line, Pinned {
   void SendToControllers(Bytes bytes, Time delay = {});
 
   void SetTap(Tap tap) { tap_ = std::move(tap); }
+  void SetForger(Forger forger) { forger_ = std::move(forger); }
   void SetFaults(Faults faults) { faults_ = faults; }
   void Cut(bool cut) { cut_ = cut; }  // The cards hear nothing, and so say nothing.
 
@@ -66,6 +70,7 @@ class FLinkBus final : public FLinkTransceiver::Line, Pinned {
   std::vector<FLinkTransceiver*> transceivers_;
   Bytes request_;  // As much of it as has arrived.
   Tap tap_;
+  Forger forger_;
   Faults faults_;
   bool cut_ = false;
 };
