@@ -61,7 +61,7 @@ Table Checks::CheckAll() {
 }
 
 void Checks::CheckControl() {
-  if (!rig_.HasControl()) throw Violation("no controller is in control");
+  if (!rig_.HasSteadyControl()) throw Violation("no controller is in control");
   for (SerialOperator& user : crew_.serial) {
     if (user.line().line().collisions() != 0) throw Violation("both controllers drove ", user.name());
   }

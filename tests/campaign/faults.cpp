@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/board/compact_flash.h"
+#include "sim/board/peripherals.h"
 #include "sim/frame/card_cage.h"
 #include "sim/frame/fan_tray.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr double STORMS_WITH_POWER_CUT = 0.5;
 constexpr double SECOND_POWER_CUT = 0.3;  // Most often while the card is still starting.
+constexpr double OTHER_STORMS_WITH_HANDOVER = 0.4;
 constexpr int MOST_FAULTS = 14;
 
 // How long the frame may take. With a new configuration, or control newly gained, a controller loads every
@@ -23,6 +25,7 @@ constexpr Time FRESH_START = 52s;
 // A core that starts again closes its ports meanwhile.
 constexpr Time CORE_RESTART = 3s;
 
+constexpr Time BUTTON_HOLD = 2200ms;
 constexpr u8 CROSSPOINTS_OPCODE = 0x13;
 constexpr int SECTOR_SIZE = 512;
 constexpr int LARGEST_UPLOAD = 150'000;
@@ -36,6 +39,8 @@ const Faults::Kind Faults::POWER_CUTS[] = {
     {"power cut in a take", &Faults::CutPowerInTake, 1},
     {"power cut in an upload", &Faults::CutPowerInUpload, 1},
 };
+
+const Faults::Kind Faults::HANDOVER = {"control handed over", &Faults::HandOver, 1};
 
 const Faults::Kind Faults::OTHER_FAULTS[] = {
     {"card pulled", &Faults::PullCard, 10},
@@ -54,6 +59,7 @@ const Faults::Kind Faults::OTHER_FAULTS[] = {
 Faults::Faults(Rig& rig, Ledger& ledger, Crew& crew) : rig_(rig), ledger_(ledger), crew_(crew) {
   for (const Slot slot : SLOTS) activations_.emplace_back(rig.console(slot), "activated new config");
   for (const Kind& kind : POWER_CUTS) counts_[kind.name] = 0;
+  counts_[HANDOVER.name] = 0;
   for (const Kind& kind : OTHER_FAULTS) counts_[kind.name] = 0;
   for (const unsigned link : {0, 1}) {
     rig.flink(link).SetTap([this](sim::ByteView packet) {
@@ -76,6 +82,8 @@ void Faults::Plan(Time duration) {
     // Early, so that the card often comes back while the takes still go on.
     rig_.Later(rig_.Between(0s, duration / 3), [this] { Inject(POWER_CUTS); });
     if (rig_.Chance(SECOND_POWER_CUT)) sometime(std::span(POWER_CUTS).first(1));
+  } else if (rig_.Chance(OTHER_STORMS_WITH_HANDOVER)) {
+    sometime({&HANDOVER, 1});
   }
   for (int count = rig_.Between(1, MOST_FAULTS); count > 0; --count) sometime(OTHER_FAULTS);
 }
@@ -158,6 +166,14 @@ void Faults::RestorePower() {
     Allow(TAKEOVER + FRESH_START);
   });
   rig_.Note(text(sim::slot_name(slot), " is off", duration));
+}
+
+// The only way for a controller to regain control with all that it remembers of the cards.
+Faults::Detail Faults::HandOver() {
+  sim::Controller& standby = rig_.top().InControl() ? rig_.bottom() : rig_.top();
+  standby.peripherals().panel.Press(sim::Button::TAKE_CONTROL, BUTTON_HOLD);
+  Allow(TAKEOVER + FRESH_START);
+  return text("to ", sim::slot_name(standby.slot()));
 }
 
 // The few crosspoint cards matter most.

@@ -35,6 +35,7 @@ class Faults final : public Actor {
     int weight;
   };
   static const Kind POWER_CUTS[];
+  static const Kind HANDOVER;
   static const Kind OTHER_FAULTS[];
 
   void Inject(std::span<const Kind> kinds);
@@ -46,6 +47,7 @@ class Faults final : public Actor {
   Detail CutPowerInUpload();
   bool ClaimVictim();
   void RestorePower();
+  Detail HandOver();
 
   Detail PullCard();
   Detail PullFan();

@@ -233,7 +233,7 @@ void SerialOperator::Send(std::string line, std::vector<Request> requests) {
 }
 
 void SerialOperator::Poll() {
-  const bool driven = slot_ ? rig_.controller(*slot_).powered() : rig_.HasControl();
+  const bool driven = slot_ ? rig_.controller(*slot_).powered() : rig_.HasSteadyControl();
   if (!driven) ExpectGap(HANDOVER_GAP);
 
   const std::string bytes = line_end_.TakeReceived();
@@ -250,7 +250,7 @@ void SerialOperator::Poll() {
 // A controller that has gained control refuses takes until it has answered a poll, and answers none until it
 // has been round the cards.
 void TlinkOperator::Poll() {
-  if (!rig_.HasControl()) Excuse();
+  if (!rig_.HasSteadyControl()) Excuse();
   Operator::Poll();
 }
 

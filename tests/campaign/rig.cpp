@@ -45,9 +45,12 @@ std::string Rig::RandomBytes(int count) {
 }
 
 void Rig::Step() {
+  const sim::Controller& leader = top().InControl() ? top() : bottom();
+  const bool had_control = leader.InControl();
   const Time next_item = agenda_.empty() ? sim::NEVER : std::max(agenda_.begin()->first, now());
   engine().RunTo(std::min(now() + Between(1us, LONGEST_STEP), next_item));
   while (!agenda_.empty() && agenda_.begin()->first <= now()) agenda_.extract(agenda_.begin()).mapped()();
+  steady_control_ = had_control && leader.InControl();
   for (Actor* actor : actors_) actor->Poll();
 }
 

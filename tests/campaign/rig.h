@@ -57,7 +57,8 @@ class Rig : public Board {
  public:
   Rig(sim::u64 seed, bool master_mode);
 
-  bool HasControl() const { return top().InControl() || bottom().InControl(); }
+  // One controller has been in control for all of the last step.
+  bool HasSteadyControl() const { return steady_control_; }
 
   // Both ends are included.
   int Between(int least, int most);
@@ -89,6 +90,7 @@ class Rig : public Board {
   std::vector<Actor*> actors_;
   std::multimap<Time, std::function<void()>> agenda_;
   std::string journal_;
+  bool steady_control_ = false;
 };
 
 }  // namespace zmx::test::campaign
