@@ -20,7 +20,7 @@ constexpr int MOST_FAULTS = 14;
 constexpr Time RECOVERY = 10s;
 constexpr Time NEGOTIATION = 20s;
 constexpr Time TAKEOVER = 13s;
-constexpr Time FRESH_START = 52s;
+constexpr Time FRESH_START = 60s;
 
 // A core that starts again closes its ports meanwhile.
 constexpr Time CORE_RESTART = 3s;
