@@ -1,10 +1,14 @@
 #include "startup/background_loop.h"
 
+#include <utility>
+
+#include "board/card_state.h"
 #include "board/display.h"
 #include "board/panel/board_inputs.h"
 #include "board/panel/buzzer.h"
 #include "board/panel/leds.h"
 #include "board/panel/reference_status.h"
+#include "kernel/print.h"
 #include "kernel/time_base.h"
 #include "kernel/timeout.h"
 #include "net/network.h"
@@ -12,6 +16,7 @@
 #include "report/logger.h"
 #include "router/fans/zmx_fan_controller.h"
 #include "router/take/exercisers.h"
+#include "syscon/sc_main.h"
 
 namespace zmx {
 namespace {
@@ -35,6 +40,13 @@ void show_ip_addresses() {
   text.Format("IP A:%s IP B:%s", address_text(BACKPLANE_A_UNIT).c_str(),
               address_text(BACKPLANE_B_UNIT).c_str());
   display_show_secondary(text.c_str());
+}
+
+void start_core_when_due() {
+  static bool started;
+  if (!master_mode || !boot_complete() || std::exchange(started, true)) return;
+  puts("Starting ZMX-SC");
+  ScStart();
 }
 
 }  // namespace
@@ -77,7 +89,7 @@ void background_loop() {
 
     display_update();
 
-    // the system-controller core
+    start_core_when_due();
 
     CLogger::Instance().Flush(log.Due(now));
     sleep_ms(PAUSE_MS);

@@ -18,6 +18,25 @@ inline constexpr TSrcDest SC_NONE = 9999;
 using TLevel = u16;
 inline constexpr TLevel SC_ALL_LEVELS = (1 << SC_MAX_LEVELS) - 1;
 
+constexpr TLevel level_bit(u32 level) { return static_cast<TLevel>(1u << level); }
+constexpr bool has_level(TLevel levels, u32 level) { return (levels >> level & 1) != 0; }
+
+// Those of the core's levels in the mask for which `wanted(level)` holds.
+template <typename Predicate>
+constexpr TLevel levels_where(TLevel levels, Predicate wanted) {
+  TLevel kept = 0;
+  for (u32 level = 0; level < SC_MAX_LEVELS; ++level)
+    if (has_level(levels, level) && wanted(level)) kept |= level_bit(level);
+  return kept;
+}
+
+// What a table can hold: a source or none, on a destination and at least one level.
+constexpr bool is_storable_route(TSrcDest source, TSrcDest dest, TLevel levels) {
+  return (source < SC_MAX_SOURCES || source == SC_NONE) && dest < SC_MAX_DESTS && levels != 0;
+}
+
+enum TDestLock : u8 { DEST_UNLOCKED, DEST_LOCKED };
+
 // The letter of each level. Those beyond the mask's sixteen bits are accepted and stand for nothing.
 inline constexpr std::string_view LEVEL_LETTERS = "VABCDEFGHIJKLMNOPQRSTUVWXYZ";
 

@@ -18,6 +18,8 @@ enum ScDebugCategory : u32 {
   SC_DEBUG_TLINK_TMC,
 };
 
+inline constexpr const char* ScDebugCategoryNames[] = {"Configuration", "TAKE", "UPDATE", "Tlink Dumb", "Tlink Slave", "Rlink", "Rlink Client", "Tlink TMC Router Protocol"};
+
 extern u32 ScDebugFlags;
 
 inline bool sc_debug_enabled(ScDebugCategory category) { return (ScDebugFlags >> category & 1) != 0; }

@@ -1,112 +1,104 @@
-// The lines that name many destinations: ".MV1-3+A7,5+6,V9,1", ".IV1-8,12" and ".BI1-8+12".
+// The lists of the messages about many destinations: numbers and ranges, upwards or downwards, joined by "+".
 #include "syscon/talvex/talvex_codec.h"
-#include "syscon/talvex/talvex_cursor.h"
+#include "syscon/talvex/talvex_fields.h"
 
 namespace zmx {
 namespace {
 
-// Runs upward or downward. A single number is a range too.
-struct NumberRange {
+struct Range {
   u16 first;
   u16 last;
 
-  size_t size() const { return size_t{1} + std::max(first, last) - std::min(first, last); }
-  u16 operator[](size_t n) const { return static_cast<u16>(first <= last ? first + n : first - n); }
+  u32 size() const { return std::max(first, last) - std::min(first, last) + 1u; }
+  u16 operator[](u32 index) const { return static_cast<u16>(first <= last ? first + index : first - index); }
+  bool Holds(u32 number) const { return number >= std::min(first, last) && number <= std::max(first, last); }
 };
 
-class ListParser {
+class ListReader {
  public:
-  ListParser(std::span<TalvexRoute> items, std::string_view line, std::string_view command)
-      : items_(items), in_(line) {
-    for (const char character : command) in_.Expect(character);
+  ListReader(std::span<TalvexItem> items, std::string_view list) : in(list), items_(items) {}
+
+  Range ReadRange() {
+    const u16 first = in.ParseDecimal();
+    return {first, in.Take('-') ? in.ParseDecimal() : first};
   }
 
-  CTalvexCodec::List Takes() {
-    do {
-      const size_t group = count_;
-      do {
-        ParseLevelsAndDestinations();
-      } while (in_.Accept('+'));
-      in_.Expect(',');
-      ParseSources(items_.first(count_).subspan(group));
-    } while (in_.Accept(','));
-    return Finish();
+  // Letters hold for the items that follow too, so only the first must have any.
+  void ReadLevels() {
+    if (const std::optional<TLevel> letters = in.ParseLevels()) levels_ = letters;
+    in.Require(levels_.has_value());
   }
 
-  CTalvexCodec::List Interrogates() {
-    do {
-      ParseLevelsAndDestinations();
-    } while (AcceptSeparator());
-    return Finish();
+  // False when they did not all fit.
+  bool AddDestinations(Range range) {
+    for (u32 i = 0; i < range.size(); ++i) {
+      if (count_ == items_.size()) return false;
+      items_[count_++] = {.source = 0, .destination = range[i], .levels = levels_.value_or(0)};
+    }
+    return true;
   }
 
-  CTalvexCodec::List Locks() {
-    do {
-      const NumberRange range = ParseRange();
-      in_.Require(range.first != 0 && range.last != 0);
-      AddDestinations(range);
-    } while (AcceptSeparator());
-    return Finish();
+  // A range may be longer than it need be, but must not begin after the last destination.
+  void AddSources(Range range) {
+    in.Require(paired_ < count_ && !range.Holds(SC_NONE + 1));
+    for (u32 i = 0; i < range.size() && paired_ < count_; ++i) items_[paired_++].source = range[i];
   }
+
+  void RepeatLastSource() {
+    for (; paired_ > 0 && paired_ < count_; ++paired_) items_[paired_].source = items_[paired_ - 1].source;
+  }
+
+  bool TakeSeparator() { return in.Ok() && (in.Take('+') || in.Take(',')); }
+
+  CTalvexCodec::Items Result(bool complete) const {
+    return in.Ok() && complete ? std::optional(items_.first(count_)) : std::nullopt;
+  }
+
+  TalvexFields in;
 
  private:
-  bool AcceptSeparator() { return in_.Accept('+') || in_.Accept(','); }
-
-  NumberRange ParseRange() {
-    const u16 first = in_.ParseDecimal();
-    return {first, in_.Accept('-') ? in_.ParseDecimal() : first};
-  }
-
-  // Letters hold for the items after them too, until there are new ones.
-  void ParseLevelsAndDestinations() {
-    in_.Require(in_.AtLevel() || count_ != 0);
-    if (in_.AtLevel()) levels_ = in_.ParseLevels();
-    AddDestinations(ParseRange());
-  }
-
-  void AddDestinations(NumberRange range) {
-    in_.Require(range.size() <= items_.size() - count_);
-    if (!in_.Ok()) return;
-    for (size_t n = 0; n < range.size(); ++n) items_[count_++] = {.destination = range[n], .levels = levels_};
-  }
-
-  // A range stops at the group's last destination, and the last source serves those that are left over.
-  void ParseSources(std::span<TalvexRoute> waiting) {
-    TSrcDest last = 0;
-    do {
-      in_.Require(!waiting.empty());
-      const NumberRange range = ParseRange();
-      const size_t paired = std::min(range.size(), waiting.size());
-      for (size_t n = 0; n < paired; ++n) waiting[n].source = range[n];
-      waiting = waiting.subspan(paired);
-      last = range.last;
-    } while (in_.Accept('+'));
-    for (TalvexRoute& item : waiting) item.source = last;
-  }
-
-  CTalvexCodec::List Finish() const {
-    if (!in_.Ok() || !in_.AtEnd()) return std::nullopt;
-    return items_.first(count_);
-  }
-
-  std::span<TalvexRoute> items_;
-  TalvexCursor in_;
+  std::span<TalvexItem> items_;
   size_t count_ = 0;
-  TLevel levels_ = 0;
+  size_t paired_ = 0;
+  std::optional<TLevel> levels_;
 };
 
 }  // namespace
 
-CTalvexCodec::List CTalvexCodec::ParseMultiTake(std::span<TalvexRoute> items, std::string_view line) {
-  return ListParser(items, line, ".M").Takes();
+CTalvexCodec::Items CTalvexCodec::ParseMultiTake(std::span<TalvexItem> items, std::string_view list) {
+  ListReader reader(items, list);
+  TalvexFields& in = reader.in;
+  do {
+    do {
+      reader.ReadLevels();
+      in.Require(reader.AddDestinations(reader.ReadRange()));
+    } while (in.Ok() && in.Take('+'));
+    in.Require(in.Take(','));
+    do {
+      reader.AddSources(reader.ReadRange());
+    } while (in.Ok() && in.Take('+'));
+    reader.RepeatLastSource();
+  } while (in.Ok() && in.Take(','));
+  return reader.Result(in.AtEnd());
 }
 
-CTalvexCodec::List CTalvexCodec::ParseMultiInterrogate(std::span<TalvexRoute> items, std::string_view line) {
-  return ListParser(items, line, ".I").Interrogates();
+CTalvexCodec::Items CTalvexCodec::ParseMultiInterrogate(std::span<TalvexItem> items, std::string_view list) {
+  ListReader reader(items, list);
+  do {
+    reader.ReadLevels();
+    if (!reader.AddDestinations(reader.ReadRange())) return reader.Result(true);
+  } while (reader.TakeSeparator());
+  return reader.Result(reader.in.AtEnd());
 }
 
-CTalvexCodec::List CTalvexCodec::ParseMultiLock(std::span<TalvexRoute> items, std::string_view line) {
-  return ListParser(items, line, ".BI").Locks();
+CTalvexCodec::Items CTalvexCodec::ParseMultiLock(std::span<TalvexItem> items, std::string_view list) {
+  ListReader reader(items, list);
+  do {
+    const Range range = reader.ReadRange();
+    reader.in.Require(!range.Holds(0));
+    if (!reader.AddDestinations(range)) return reader.Result(true);
+  } while (reader.TakeSeparator());
+  return reader.Result(reader.in.AtEnd());
 }
 
 }  // namespace zmx

@@ -1,0 +1,110 @@
+#include "syscon/sc_main.h"
+
+#include "kernel/critical_section.h"
+#include "kernel/print.h"
+#include "router/config/config_manager.h"
+#include "syscon/console/sc_console.h"
+#include "syscon/sc_system.h"
+#include "syscon/talvex/talvex_router_protocol.h"
+#include "syscon/talvex/talvex_sc_protocol.h"
+
+namespace zmx {
+namespace {
+
+constexpr int MAIN_PRIORITY = 26;
+constexpr int POLL_MS = 100;
+constexpr char CONFIG_FOLDER[] = "[cflash]/";
+
+constinit CScConfig config;  // Apart, so that its megabytes need no constructor.
+CScSystem the_core{config};
+kthread sc_main_thread_rec;
+
+std::array<CTalvexScProtocol, 10> talvex_protocols;
+CTalvexRouterProtocol router_protocol;
+
+void ScInit(CScSystem& core) {
+  CPlatformServices::InitBoardAddress();
+  core.devices.Init();
+  core.names.Init();
+  core.protocols.Init(&core.config, &core.devices, &core.names);
+  for (CProtocol& protocol : talvex_protocols) core.protocols.Adopt(protocol);
+  core.protocols.Adopt(router_protocol);
+  core.ports.Init();
+  ScDebugFlags |= 1 << SC_DEBUG_CONFIGURATION;
+}
+
+// A file that is missing or broken leaves the defaults, or what came before the fault.
+void ScLoadConfiguration(CScSystem& core) {
+  core.device_map.Reset();
+  core.device_map.SetBasePath(CONFIG_FOLDER);
+  sc_report("Loading system name-tables...\n");
+  core.names_parser.Init(CONFIG_FOLDER, "sysnames.kvml", core.names.GetSystemNames());
+  core.names_parser.Init(CONFIG_FOLDER, "disnames.kvml", core.names.GetDisplayNames());
+  sc_report("Loading config...\n");
+  core.config_parser.Init(CONFIG_FOLDER, core.config);
+  core.protocols.table().systemMode = core.config.systemMode;
+  core.routers.Init();
+
+  ScStartFixedTalvexPort(core);
+  ScStartVirtualRouter(core);
+  ScStartPortsAndProtocols(core);
+  ScDiscoverDevices(core);
+  core.protocols.SetLocalRouter(core.routers.FindById(0));
+  core.protocols.Start();
+}
+
+bool ScTakeReconfigureRequest(CScSystem& core) {
+  const CriticalSection critical;
+  return std::exchange(core.reconfigure_requested, false);
+}
+
+// A peer that has stopped reading may be holding up any thread that takes, the self test's included.
+void ScShutdown(CScSystem& core) {
+  core.ports.RefuseAllSends();
+  ScConsoleStopTest();
+  sc_report("Shutting down protocol manager\n");
+  core.protocols.Shutdown();
+  sc_report("Shutting down port manager\n");
+  core.ports.ReleaseAll();
+  core.devices.Reset();
+  core.routers.ReleaseAll();
+}
+
+[[noreturn]] int ScMainThread(void* /*unused*/) {
+  ScInit(the_core);
+  ScConsoleInit(&the_core.protocols);
+  for (;;) {
+    ScLoadConfiguration(the_core);
+    while (!ScTakeReconfigureRequest(the_core)) {
+      CPlatformServices::Sleep(POLL_MS);
+      ScConsolePoll();
+    }
+    ScShutdown(the_core);
+    configManagerReload();
+    ScConsoleRefuseSends(false);
+  }
+}
+
+}  // namespace
+
+CScSystem& ScSystem() { return the_core; }
+
+void ScStart() {
+  kthread_create_default_stack(&sc_main_thread_rec, "SC-220K Main", MAIN_PRIORITY, ScMainThread, nullptr);
+}
+
+// The main thread may be waiting for a console client that has stopped reading.
+void ScRequestReconfigure() {
+  ScConsoleRefuseSends(true);
+  the_core.reconfigure_requested = true;
+}
+
+void sc_report(const char* format, ...) {
+  if (!sc_debug_enabled(SC_DEBUG_CONFIGURATION)) return;
+  va_list arguments;
+  va_start(arguments, format);
+  zmx::vprintf(format, arguments);
+  va_end(arguments);
+}
+
+}  // namespace zmx

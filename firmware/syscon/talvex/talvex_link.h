@@ -1,0 +1,54 @@
+// What the core's Talvex protocols share, whether they face a controller or a router: the receive loop that
+// collects lines, and the interrogations and keep-alives that a port may be set to send.
+#pragma once
+
+#include "syscon/protocol/configurable_protocol.h"
+#include "syscon/talvex/talvex_codec.h"
+
+namespace zmx {
+
+class TalvexLink : public CConfigurableProtocol {
+ public:
+  // Without a port the protocol stays idle.
+  void Init(IStreamPortIO* port, CProtocolManager* manager);
+
+  // One line, without its carriage return. One that does not parse is answered ".E".
+  void ExecuteLine(std::string_view line);
+
+ protected:
+  using CConfigurableProtocol::CConfigurableProtocol;
+  ~TalvexLink() = default;
+
+  void RunProtocol() override;
+
+  // Here only what every port does alike. Anything else is answered ".E".
+  virtual void ExecuteMessage(const TTalvexMessage& message);
+
+  virtual bool SendText(std::string_view text);
+  virtual bool SendInterrogate(TSrcDest dest, TLevel levels) = 0;
+  bool SendSalvo(int salvo) override;
+
+  bool SendMessage(const TTalvexMessage& message) { return SendText(CTalvexCodec::FormatMessage(message).view()); }
+  bool SendLockMessage(char letter, TSrcDest peers_dest, TDestLock lock = DEST_UNLOCKED);
+  void SendAck() { SendMessage({.kind = TALVEX_ACK}); }
+  void SendError() { SendMessage({.kind = TALVEX_ERROR}); }
+
+  // Answers are heeded only when they were asked for.
+  bool InterrogatesPeer() const { return RefreshOnConnection || PeriodicRefresh.enabled; }
+
+  static constexpr char lock_letter(TDestLock lock) { return lock == DEST_LOCKED ? 'L' : 'U'; }
+  static constexpr TDestLock lock_in(const TTalvexMessage& message) {
+    return message.number == TALVEX_LOCKED ? DEST_LOCKED : DEST_UNLOCKED;
+  }
+
+ private:
+  void Collect(char character);
+  void PollDestinations(bool all);
+
+  IStreamPortIO* stream_ = nullptr;
+  BoundedString<255> line_;
+  u32 excess_ = 0;  // Characters for which the line had no room.
+  bool refresh_requested_ = false;
+};
+
+}  // namespace zmx
