@@ -18,7 +18,9 @@ enum ScDebugCategory : u32 {
   SC_DEBUG_TLINK_TMC,
 };
 
-inline constexpr const char* ScDebugCategoryNames[] = {"Configuration", "TAKE", "UPDATE", "Tlink Dumb", "Tlink Slave", "Rlink", "Rlink Client", "Tlink TMC Router Protocol"};
+inline constexpr const char* ScDebugCategoryNames[] = {
+    "Configuration", "TAKE",  "UPDATE",       "Tlink Dumb",
+    "Tlink Slave",   "Rlink", "Rlink Client", "Tlink TMC Router Protocol"};
 
 extern u32 ScDebugFlags;
 

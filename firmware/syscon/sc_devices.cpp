@@ -8,12 +8,14 @@ namespace {
 bool attach_router(CScSystem& core, const TScDeviceConfig& device, CConfigurableProtocol& protocol) {
   sc_report("Device - Router Device %x attached to Talvex Router Control Protocol\n", device.deviceTlink);
   protocol.SetControlling(true, SC_ALL_LEVELS);
-  if (const CRouterRecord* const router = core.routers.FindById(device.deviceTlink)) protocol.SetRouterMap(&router->map);
+  if (const CRouterRecord* const router = core.routers.FindById(device.deviceTlink))
+    protocol.SetRouterMap(&router->map);
   return false;  // A router is not a managed device.
 }
 
 // A TMC device needs no entry.
-void ScAttachDevices(CScSystem& core, const TScDeviceConfig& device, CProtocol& protocol, const DeviceMapEntry* entry) {
+void ScAttachDevices(CScSystem& core, const TScDeviceConfig& device, CProtocol& protocol,
+                     const DeviceMapEntry* entry) {
   if (!protocol.accepts_devices()) return;
   bool managed = false;
   switch (protocol.type()) {
@@ -32,7 +34,8 @@ const DeviceMapEntry* add_to_map(CScSystem& core, const TScDeviceConfig& device)
                                    device.deviceConfig.c_str(), device.deviceOptions.c_str());
 }
 
-void attach_to_all(CScSystem& core, const TScDeviceConfig& device, TProtocolType type, const DeviceMapEntry* entry) {
+void attach_to_all(CScSystem& core, const TScDeviceConfig& device, TProtocolType type,
+                   const DeviceMapEntry* entry) {
   for (int n = 0; CProtocol* const protocol = core.protocols.GetProtocolOfType(n, type); ++n)
     ScAttachDevices(core, device, *protocol, entry);
 }
@@ -56,7 +59,8 @@ bool has_router_map(CScSystem& core, int id) {
   if (core.routers.FindById(id) != nullptr) return true;
   CRouterRecord* const record = core.routers.TakeFree();
   if (record == nullptr) return sc_report("Could not allocate router device %x\n", id), false;
-  if (ScLoadRouter(core, record, id) == nullptr) return sc_report("Could not parse router mapping file %x\n", id), false;
+  if (ScLoadRouter(core, record, id) == nullptr)
+    return sc_report("Could not parse router mapping file %x\n", id), false;
   return true;
 }
 
@@ -73,7 +77,8 @@ void ScDiscoverDevices(CScSystem& core) {
   for (const TScDeviceConfig& device : core.config.devices) {
     if (device.deviceType == TDeviceType::NONE) continue;
     const bool is_router = device.deviceType == TDeviceType::ROUTER;
-    sc_report(is_router ? "Device - Found router device %x\n" : "Device - Found device %x\n", device.deviceTlink);
+    sc_report(is_router ? "Device - Found router device %x\n" : "Device - Found device %x\n",
+              device.deviceTlink);
     if (!is_router || has_router_map(core, device.deviceTlink)) attach(core, device);
   }
 }

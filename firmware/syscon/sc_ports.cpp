@@ -44,7 +44,8 @@ IPortIO* open_udp(CScSystem& core, const TScPortConfig& record) {
   auto* const port = take_port<CUdpSocketPort>(core, PORT_UDP);
   if (port == nullptr) return nullptr;
   const bool open = port->Open(record.ipPort, record.ipPort);
-  sc_report(open ? "Interface - UDP socket (port %d) initialised\n" : "ERROR: UDP socket (port %d) could not start\n",
+  sc_report(open ? "Interface - UDP socket (port %d) initialised\n"
+                 : "ERROR: UDP socket (port %d) could not start\n",
             record.ipPort);
   return keep_if_open(core, port, open);
 }
@@ -55,16 +56,19 @@ IPortIO* open_serial(CScSystem& core, const TScPortConfig& record, SerialPlace p
   bool open = false;
   if (place.kind == PORT_TLINK) {
     open = port->Open(record.Interface, LINK_BAUD, LINK_DATA_BITS, false);
-    sc_report(open ? "Interface - Tlink %d initialised\n" : "ERROR: Tlink %d could not start\n", place.id + 1);
+    sc_report(open ? "Interface - Tlink %d initialised\n" : "ERROR: Tlink %d could not start\n",
+              place.id + 1);
   } else {
     open = port->Open(record.Interface, record.Baudrate, record.DataBits, record.RS422Mode != 0);
-    sc_report(open ? "Interface - Serial %d initialised\n" : "ERROR: Serial %d could not start\n", place.id + 1);
+    sc_report(open ? "Interface - Serial %d initialised\n" : "ERROR: Serial %d could not start\n",
+              place.id + 1);
   }
   return keep_if_open(core, port, open);
 }
 
 IPortIO* open_interface(CScSystem& core, const TScPortConfig& record) {
-  if (const std::optional<SerialPlace> place = serial_place_of(record.Interface)) return open_serial(core, record, *place);
+  if (const std::optional<SerialPlace> place = serial_place_of(record.Interface))
+    return open_serial(core, record, *place);
   if (record.Interface == TPortType::UDP) return open_udp(core, record);
   if (record.Interface != TPortType::TCP) return nullptr;
   return record.anyClient ? open_tcp_server(core, record.ipPort) : open_tcp_client(core, record);
@@ -115,7 +119,8 @@ constexpr ProtocolKind PROTOCOL_KINDS[] = {
 
 void start_protocol(CScSystem& core, IPortIO* port, TScPortConfig& record) {
   const ProtocolKind* const kind = std::ranges::find(PROTOCOL_KINDS, record.Protocol, &ProtocolKind::type);
-  const bool possible = kind != std::end(PROTOCOL_KINDS) && (port->GetStreamPort() != nullptr || !kind->needs_stream);
+  const bool possible =
+      kind != std::end(PROTOCOL_KINDS) && (port->GetStreamPort() != nullptr || !kind->needs_stream);
   CProtocol* const protocol = possible ? core.protocols.AllocProtocol(record.Protocol) : nullptr;
   if (protocol == nullptr)
     return sc_report("WARNING: Failed to allocate protocol type %d\n", static_cast<int>(record.Protocol));
@@ -146,8 +151,10 @@ void ScStartVirtualRouter(CScSystem& core) {
   if (keep_if_open(core, pipe, pipe->Open(TPortType::COM6, LINK_BAUD, LINK_DATA_BITS, false)) == nullptr)
     return sc_report("ERROR: Could not init virtual Talvex Router interface\n");
 
-  auto* const protocol = static_cast<CTalvexRouterProtocol*>(core.protocols.AllocProtocol(TProtocolType::TALVEX_ROUTER));
-  if (protocol == nullptr) return sc_report("Could not allocated Talvex Router protocol for virtual serial interface\n");
+  auto* const protocol =
+      static_cast<CTalvexRouterProtocol*>(core.protocols.AllocProtocol(TProtocolType::TALVEX_ROUTER));
+  if (protocol == nullptr)
+    return sc_report("Could not allocated Talvex Router protocol for virtual serial interface\n");
   protocol->Init(pipe, &core.protocols);
   protocol->SetControlling(true, SC_ALL_LEVELS);
   protocol->SetRouterMap(&router->map);

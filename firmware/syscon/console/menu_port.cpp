@@ -14,7 +14,8 @@ constexpr char DELETE = 127;
 
 }  // namespace
 
-void ScMenuPort::ScMenuInit(IStreamPortIO* stream, const ScMenu* root, const char* title, const char* version) {
+void ScMenuPort::ScMenuInit(IStreamPortIO* stream, const ScMenu* root, const char* title,
+                            const char* version) {
   stream_ = stream;
   path_[0] = root;
   title_ = title;

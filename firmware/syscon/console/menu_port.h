@@ -1,5 +1,5 @@
-// One terminal of the core's console: its line editor, and its place in the menus. The core's main thread polls
-// it, so it never waits for a key, and takes one at each poll.
+// One terminal of the core's console: its line editor, and its place in the menus. The core's main thread
+// polls it, so it never waits for a key, and takes one at each poll.
 #pragma once
 
 #include <optional>

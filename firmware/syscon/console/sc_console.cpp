@@ -39,7 +39,8 @@ std::optional<u32> number_in(ScMenuPort& port, const char* value, u32 highest, c
 }
 
 std::optional<u32> level_in(ScMenuPort& port, const char* value) {
-  const std::optional<u32> number = number_in(port, value, SC_MAX_LEVELS, "Error: Incorrect level number!\n\r");
+  const std::optional<u32> number =
+      number_in(port, value, SC_MAX_LEVELS, "Error: Incorrect level number!\n\r");
   return number ? std::optional(*number - 1) : std::nullopt;
 }
 

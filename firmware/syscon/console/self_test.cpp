@@ -13,7 +13,8 @@ constexpr int STOP_POLL_MS = 10;
 CProtocol* fixed_port_protocol(CProtocolManager& manager) {
   for (int n = 0; CProtocol* const protocol = manager.GetProtocol(n); ++n) {
     const IPortIO& port = *protocol->port();
-    if (port.GetPortKind() == PORT_TCP_SERVER && port.GetPortId() == CPortManager::FIXED_TALVEX_PORT) return protocol;
+    if (port.GetPortKind() == PORT_TCP_SERVER && port.GetPortId() == CPortManager::FIXED_TALVEX_PORT)
+      return protocol;
   }
   return nullptr;
 }
@@ -71,7 +72,8 @@ bool ScSelfTest::Verify(TSrcDest dest, TSrcDest source) {
     const TSrcDest current = table_->GetSource(dest, settings_.level);
     if (current == source) return true;
     if (read == READS) {
-      port_->ScConsolePrintf("- DST%d Error: Current = IP%d, Requested = IP%d\n", dest + 1, current + 1, source + 1);
+      port_->ScConsolePrintf("- DST%d Error: Current = IP%d, Requested = IP%d\n", dest + 1, current + 1,
+                             source + 1);
       return false;
     }
     if (!Pause(REREAD_MS)) return false;

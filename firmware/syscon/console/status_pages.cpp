@@ -7,16 +7,27 @@ constexpr u32 DESTS_IN_ROW = 16;
 constexpr int LAST_SHOWN_DEVICE = 254;
 
 // By protocol type.
-constexpr const char* PROTOCOL_TITLES[] = {"Unknown", "Tlink (Hosted Panels)", "Tlink (Slave)", "Talvex", "Router-Link",
-    "Router-Link (Client)", "TMC Tlink Router Protocol", "Talvex Router Control Protocol", "Probel SWP02", "Probel SWP08",
-    "SMS7000", "Jupiter Ascii"};
+constexpr const char* PROTOCOL_TITLES[] = {"Unknown",
+                                           "Tlink (Hosted Panels)",
+                                           "Tlink (Slave)",
+                                           "Talvex",
+                                           "Router-Link",
+                                           "Router-Link (Client)",
+                                           "TMC Tlink Router Protocol",
+                                           "Talvex Router Control Protocol",
+                                           "Probel SWP02",
+                                           "Probel SWP08",
+                                           "SMS7000",
+                                           "Jupiter Ascii"};
 
 struct PortTitle {
   const char* name;
   int number;
 };
 
-const char* title_of(const CProtocol& protocol) { return PROTOCOL_TITLES[static_cast<size_t>(protocol.type())]; }
+const char* title_of(const CProtocol& protocol) {
+  return PROTOCOL_TITLES[static_cast<size_t>(protocol.type())];
+}
 
 PortTitle title_of(const IPortIO& port) {
   const int id = port.GetPortId();
@@ -67,8 +78,8 @@ void print_managed_devices(ScMenuPort& port, CManagedDeviceTable& devices) {
   for (int address = 0; address <= LAST_SHOWN_DEVICE; ++address) {
     if (const CProtocol* const owner = devices.GetOwner(address)) {
       const PortTitle where = title_of(*owner->port());
-      port.ScConsolePrintf("Device %02x %s on %s %d [%s]\n", address, title_of(*owner), where.name, where.number,
-                           devices.GetStatus(address) ? "ONLINE" : "OFFLINE");
+      port.ScConsolePrintf("Device %02x %s on %s %d [%s]\n", address, title_of(*owner), where.name,
+                           where.number, devices.GetStatus(address) ? "ONLINE" : "OFFLINE");
     } else if (devices.IsConfigured(address)) {
       port.ScConsolePrintf("Device %02x is [OFFLINE]\n", address);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/assert.h"
 #include "kernel/print.h"
 #include "net/socket.h"
 #include "syscon/ports/tcp_stream.h"
@@ -68,7 +69,8 @@ int CAcceptServer::AcceptForEver() {
       continue;
     }
     // One without an address was reset while it waited, and must not displace a live one.
-    if (!started_ || peer.address == ADDRESS_ANY || !HandOver(connection, peer.address)) tcp_close(connection);
+    if (!started_ || peer.address == ADDRESS_ANY || !HandOver(connection, peer.address))
+      tcp_close(connection);
   }
 }
 
@@ -76,7 +78,8 @@ int CAcceptServer::AcceptForEver() {
 bool CAcceptServer::HandOver(int socket, in_addr peer) {
   const MutexLock hold(mutex_);
   const auto is_alive = [](const Slot& slot) { return slot.client != nullptr && slot.client->IsAlive(); };
-  Slot* slot = std::ranges::find_if(slots_, [&](const Slot& s) { return s.last_peer == peer && is_alive(s); });
+  Slot* slot =
+      std::ranges::find_if(slots_, [&](const Slot& s) { return s.last_peer == peer && is_alive(s); });
   if (slot == slots_.end())
     slot = std::ranges::find_if(slots_, [&](const Slot& s) { return is_alive(s) && s.client->IsFree(); });
   if (slot == slots_.end() || !slot->client->Attach(socket)) return false;

@@ -16,7 +16,7 @@ constexpr Lamp LAMPS[] = {{12, 250}, {13, 1000}};
 
 void PlatformActivityLed(int indicator) {
   for (const Lamp& lamp : LAMPS)
-    if (lamp.indicator == indicator) led_flash(static_cast<Led>(indicator), lamp.ms);
+    if (lamp.indicator == indicator) led_flash(indicator, lamp.ms);
 }
 
 }  // namespace zmx

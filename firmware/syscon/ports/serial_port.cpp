@@ -47,7 +47,8 @@ bool CSerialPort::Open(TPortType type, int baud, int dataBits, bool rs422) {
   open_channels |= 1u << channel_;
   device_ = serPortGet(channel_);
   if (channel_ < SCC_PORT_COUNT) {
-    device_->set_line({.baud = static_cast<u32>(baud), .data_bits = static_cast<u32>(dataBits), .stop_bits = 1});
+    device_->set_line(
+        {.baud = static_cast<u32>(baud), .data_bits = static_cast<u32>(dataBits), .stop_bits = 1});
     serPortSetStandard(channel_ + 1, !rs422);
   }
   return true;

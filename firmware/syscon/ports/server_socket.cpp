@@ -263,7 +263,8 @@ void CServerSocket::Invalid(const char* where, const char* side, const char* sta
 
 void CConsoleServerSocket::SendTelnetOptions() {
   enum : u8 { ECHO = 1, SUPPRESS_GO_AHEAD = 3, WILL = 0xFB, DO = 0xFD, IAC = 0xFF };
-  constexpr u8 OPTIONS[][3] = {{IAC, DO, SUPPRESS_GO_AHEAD}, {IAC, WILL, ECHO}, {IAC, WILL, SUPPRESS_GO_AHEAD}};
+  constexpr u8 OPTIONS[][3] = {
+      {IAC, DO, SUPPRESS_GO_AHEAD}, {IAC, WILL, ECHO}, {IAC, WILL, SUPPRESS_GO_AHEAD}};
   for (const auto& option : OPTIONS) Send(option);
 }
 

@@ -65,9 +65,13 @@ bool CConfigurableProtocol::AllowUpdateAsTake(TSrcDest dest, u32 level) const {
   return AllowUpdatesAsTakes && IsValidDestLevel(dest, level);
 }
 
-TSrcDest CConfigurableProtocol::MapDestIn(TSrcDest dest) const { return shifted(dest, DestinationOffset, OUT_OF_RANGE); }
+TSrcDest CConfigurableProtocol::MapDestIn(TSrcDest dest) const {
+  return shifted(dest, DestinationOffset, OUT_OF_RANGE);
+}
 
-TSrcDest CConfigurableProtocol::MapDestOut(TSrcDest dest) const { return shifted(dest, -s64{DestinationOffset}, SC_NONE); }
+TSrcDest CConfigurableProtocol::MapDestOut(TSrcDest dest) const {
+  return shifted(dest, -s64{DestinationOffset}, SC_NONE);
+}
 
 TSrcDest CConfigurableProtocol::MapSourceIn(TSrcDest source) const {
   return source == SC_NONE ? SC_NONE : shifted(source, SourceOffset, OUT_OF_RANGE);
@@ -86,7 +90,8 @@ TSrcDest CConfigurableProtocol::InputFor(TSrcDest source, TSrcDest dest, u32 lev
   return map_->IsOutputMonitor(dest) ? map_->GetOutput(source, level) : map_->GetInput(source, level);
 }
 
-CrosspointGroups CConfigurableProtocol::RouterToXpts(TSrcDest input, TSrcDest output, TLevel router_levels) const {
+CrosspointGroups CConfigurableProtocol::RouterToXpts(TSrcDest input, TSrcDest output,
+                                                     TLevel router_levels) const {
   CrosspointGroups groups;
   if (map_ == nullptr) {
     if (input != SC_NONE) groups.Add(MapSourceIn(input), MapDestIn(output), router_levels);
@@ -115,7 +120,8 @@ CrosspointGroups CConfigurableProtocol::RouterToDests(TSrcDest output, TLevel ro
 
 CrosspointGroups CConfigurableProtocol::XptToRouter(TSrcDest source, TSrcDest dest, TLevel levels) const {
   CrosspointGroups groups;
-  if (map_ == nullptr && MapSourceOut(source) != SC_NONE) groups.Add(MapSourceOut(source), MapDestOut(dest), levels);
+  if (map_ == nullptr && MapSourceOut(source) != SC_NONE)
+    groups.Add(MapSourceOut(source), MapDestOut(dest), levels);
   for (u32 level = 0; map_ != nullptr && level < SC_MAX_LEVELS; ++level) {
     const TSrcDest input = InputFor(source, dest, level);
     if (has_level(levels, level) && input != SC_NONE)
@@ -128,7 +134,8 @@ CrosspointGroups CConfigurableProtocol::DestToRouter(TSrcDest dest, TLevel level
   CrosspointGroups groups;
   if (map_ == nullptr) groups.Add(SC_NONE, MapDestOut(dest), levels);
   for (u32 level = 0; map_ != nullptr && level < SC_MAX_LEVELS; ++level)
-    if (has_level(levels, level)) groups.Add(SC_NONE, map_->GetOutput(dest, level), map_->GetOutputLevel(dest, level));
+    if (has_level(levels, level))
+      groups.Add(SC_NONE, map_->GetOutput(dest, level), map_->GetOutputLevel(dest, level));
   return groups;
 }
 

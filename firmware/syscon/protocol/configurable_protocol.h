@@ -1,5 +1,5 @@
-// A protocol with a port's settings: what it serves and controls, how its peer's numbers are offset, and, for a
-// router, the map to its physical inputs and outputs. They are set before the protocol starts.
+// A protocol with a port's settings: what it serves and controls, how its peer's numbers are offset, and, for
+// a router, the map to its physical inputs and outputs. They are set before the protocol starts.
 #pragma once
 
 #include "syscon/config/name_table.h"
@@ -45,9 +45,12 @@ class CConfigurableProtocol : public CProtocol {
   bool IsControllingLevel(TSrcDest dest, u32 level) const override;
   bool IsControllingProtocol(TSrcDest /*dest*/) const override { return ControllingProtocol; }
   bool AllowUpdateAsTake(TSrcDest dest, u32 level) const override;
-  bool AllowUpdateAsTakeDest(TSrcDest dest) const override { return AllowUpdatesAsTakes && IsValidDest(dest); }
+  bool AllowUpdateAsTakeDest(TSrcDest dest) const override {
+    return AllowUpdatesAsTakes && IsValidDest(dest);
+  }
 
-  // Inwards, a number that leaves the range becomes one that every table refuses. Outwards it becomes SC_NONE.
+  // Inwards, a number that leaves the range becomes one that every table refuses. Outwards it becomes
+  // SC_NONE.
   TSrcDest MapDestIn(TSrcDest dest) const override;
   TSrcDest MapDestOut(TSrcDest dest) const override;
   TSrcDest MapSourceIn(TSrcDest source) const override;

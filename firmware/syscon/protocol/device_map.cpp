@@ -9,8 +9,8 @@ void CDeviceMapTable::Reset() {
   base_path_.Clear();
 }
 
-const DeviceMapEntry* CDeviceMapTable::AddDevice(int address, TDeviceType type, int code, const char* file_name,
-                                                 const char* options) {
+const DeviceMapEntry* CDeviceMapTable::AddDevice(int address, TDeviceType type, int code,
+                                                 const char* file_name, const char* options) {
   if (address < 0 || (*file_name == '\0' && *options == '\0') || count_ == entries_.size()) return nullptr;
   DeviceMapEntry& entry = entries_[count_++];
   entry.address_ = address;
@@ -36,7 +36,8 @@ u32 CDeviceMapTable::Open(const char* file_name) {
 
 int CDeviceMapTable::ReadDeviceFile(const DeviceMapEntry* entry, std::span<u8> buffer, u32 offset) {
   if (entry == nullptr || entry->file_size_ == 0 || offset > entry->file_size_) return -1;
-  return ReadFile(entry->GetFileName(), buffer.first(std::min<size_t>(buffer.size(), entry->file_size_ - offset)), offset);
+  return ReadFile(entry->GetFileName(),
+                  buffer.first(std::min<size_t>(buffer.size(), entry->file_size_ - offset)), offset);
 }
 
 int CDeviceMapTable::ReadFile(const char* file_name, std::span<u8> buffer, u32 offset) {
@@ -45,7 +46,8 @@ int CDeviceMapTable::ReadFile(const char* file_name, std::span<u8> buffer, u32 o
   if (size == 0) return -1;
   const ScopeGuard close([this] { fs_close(file_.get()); });
   if (offset > size || fs_seek(file_.get(), static_cast<s32>(offset), FS_SEEK_SET) != FS_OK) return -1;
-  return fs_read(file_.get(), buffer.data(), 1, static_cast<u32>(std::min<size_t>(buffer.size(), size - offset)));
+  return fs_read(file_.get(), buffer.data(), 1,
+                 static_cast<u32>(std::min<size_t>(buffer.size(), size - offset)));
 }
 
 }  // namespace zmx

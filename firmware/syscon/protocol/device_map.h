@@ -41,7 +41,8 @@ class CDeviceMapTable : Pinned {
   const char* GetBasePath() const { return base_path_.c_str(); }
 
   // Null for a negative address, when both texts are empty, and when the table is full.
-  const DeviceMapEntry* AddDevice(int address, TDeviceType type, int code, const char* file_name, const char* options);
+  const DeviceMapEntry* AddDevice(int address, TDeviceType type, int code, const char* file_name,
+                                  const char* options);
 
   // Both return the bytes read, or -1: no such file, an empty one, or an offset past its end.
   int ReadDeviceFile(const DeviceMapEntry* entry, std::span<u8> buffer, u32 offset);

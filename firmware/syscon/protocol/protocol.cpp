@@ -42,9 +42,13 @@ void CProtocol::ProcessShutdown() {
 
 CXptTable& CProtocol::table() const { return manager_->table(); }
 
-void CProtocol::ReportDeviceStatus(int device, bool online) { manager_->SetDeviceStatus(device, online, this); }
+void CProtocol::ReportDeviceStatus(int device, bool online) {
+  manager_->SetDeviceStatus(device, online, this);
+}
 
-bool CProtocol::IsDestLocked(TSrcDest dest) const { return IsValidDest(dest) && table().GetLock(dest) == DEST_LOCKED; }
+bool CProtocol::IsDestLocked(TSrcDest dest) const {
+  return IsValidDest(dest) && table().GetLock(dest) == DEST_LOCKED;
+}
 
 TSrcDest CProtocol::GetRouteSource(TSrcDest dest, u32 level) const { return table().GetSource(dest, level); }
 
@@ -105,10 +109,12 @@ void CProtocol::RunUpdates() {
 
 // Only the protocol that controls the levels passes a take on.
 bool CProtocol::ProcessRouteTake(TSrcDest dest, TLevel levels, TSrcDest source) {
-  const TLevel triggered = widened(levels, [&](u32 level) { return manager_->config().GetExtTrigLevels(level); });
+  const TLevel triggered =
+      widened(levels, [&](u32 level) { return manager_->config().GetExtTrigLevels(level); });
   const TLevel controlled = ControlledOf(dest, ValidOf(dest, triggered));
   if (controlled == 0) return true;
-  sc_debug_printf(SC_DEBUG_TAKE, "OUTPUT XPT TAKE: Dest %d Levels %x = %d\n", dest + 1, controlled, source + 1);
+  sc_debug_printf(SC_DEBUG_TAKE, "OUTPUT XPT TAKE: Dest %d Levels %x = %d\n", dest + 1, controlled,
+                  source + 1);
   SendRouteTake(source, dest, controlled);
   return true;
 }
@@ -117,9 +123,11 @@ bool CProtocol::ProcessRouteTake(TSrcDest dest, TLevel levels, TSrcDest source) 
 CProtocol::Consequence CProtocol::ConsequenceOf(TSrcDest dest, TLevel levels) const {
   const TLevel valid = ValidOf(dest, levels);
   const TLevel controlled = ControlledOf(dest, valid);
-  const TLevel takes = levels_where(controlled, [&](u32 level) { return table().GetOwner(dest, level) != this; });
+  const TLevel takes =
+      levels_where(controlled, [&](u32 level) { return table().GetOwner(dest, level) != this; });
   const auto rest = static_cast<TLevel>(valid & ~(IsBridge() ? controlled : takes));
-  const TLevel reported = widened(rest, [&](u32 level) { return manager_->config().GetExtUpdateLevels(level); });
+  const TLevel reported =
+      widened(rest, [&](u32 level) { return manager_->config().GetExtUpdateLevels(level); });
   return {.takes = takes, .tallies = static_cast<TLevel>(reported & levels)};
 }
 

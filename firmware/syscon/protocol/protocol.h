@@ -62,7 +62,9 @@ class CProtocol : public CProtocolThread, public TIntrusiveNode<> {
 
   // ---- From the manager, on the thread that made the change ----
 
-  void PostRouteTake(TSrcDest dest, TLevel levels, TSrcDest source) { updates_.QueueRouteTake(dest, levels, source); }
+  void PostRouteTake(TSrcDest dest, TLevel levels, TSrcDest source) {
+    updates_.QueueRouteTake(dest, levels, source);
+  }
   void PostRouteUpdate(TSrcDest dest, TLevel levels);
   void PostLockTake(TSrcDest dest, TDestLock lock) { updates_.QueueLockTake(dest, lock); }
   void PostLockUpdate(TSrcDest dest);

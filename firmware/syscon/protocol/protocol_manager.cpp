@@ -60,7 +60,8 @@ void CProtocolManager::Shutdown() {
     protocol.Shutdown();
   }
   for (CProtocol& protocol : active_) {
-    sc_debug_printf(SC_DEBUG_CONFIGURATION, "Protocol Manager - Shutting down %s complete\n", protocol.name());
+    sc_debug_printf(SC_DEBUG_CONFIGURATION, "Protocol Manager - Shutting down %s complete\n",
+                    protocol.name());
     protocol.ShutdownComplete();
   }
   _started = false;

@@ -1,5 +1,6 @@
 // The hub of the core: it lends out the protocol objects, holds the crosspoint table, and passes every change
-// to all active protocols. The core's main thread changes the lists, and only while the protocols are stopped.
+// to all active protocols. The core's main thread changes the lists, and only while the protocols are
+// stopped.
 #pragma once
 
 #include "syscon/config/name_table_pool.h"

@@ -1,5 +1,5 @@
-// The way from a protocol's peer to the table. In mode "sc" the table is the master and is written at once. In
-// mode "bridge" the router is: a request goes on to it, and only its tally writes the table.
+// The way from a protocol's peer to the table. In mode "sc" the table is the master and is written at once.
+// In mode "bridge" the router is: a request goes on to it, and only its tally writes the table.
 #include "syscon/debug_flags.h"
 #include "syscon/protocol/protocol.h"
 #include "syscon/protocol/protocol_manager.h"
@@ -23,7 +23,8 @@ bool CProtocol::ReceiveRouteTake(TSrcDest source, TSrcDest dest, TLevel levels) 
 
   const auto requested = static_cast<TLevel>(valid & ~ControlledOf(dest, valid));
   if (requested == 0) return false;
-  sc_debug_printf(SC_DEBUG_TAKE, "XPT TAKE PENDING: Dest %d Levels %x = %d\n", dest + 1, requested, source + 1);
+  sc_debug_printf(SC_DEBUG_TAKE, "XPT TAKE PENDING: Dest %d Levels %x = %d\n", dest + 1, requested,
+                  source + 1);
   manager_->NotifyRouteTake(dest, requested, source);
   return true;
 }
@@ -50,7 +51,8 @@ bool CProtocol::ReceiveInterrogateReply(TSrcDest source, TSrcDest dest, TLevel l
 
   const std::optional<LevelSources> sources = table().GetSources(dest);
   if (!sources) return false;
-  const TLevel news = levels_where(ControlledOf(dest, valid), [&](u32 level) { return (*sources)[level] != source; });
+  const TLevel news =
+      levels_where(ControlledOf(dest, valid), [&](u32 level) { return (*sources)[level] != source; });
   if (news == 0) return true;
   trace(RESPONSE, "used as XPT request", source, dest, news);
   return table().SetRoute(dest, source, news, this);

@@ -11,7 +11,8 @@ std::optional<u32> SalvoStore::Count(int salvo) {
 std::optional<TScSalvo::Crosspoint> SalvoStore::At(int salvo, u32 index) {
   const MutexLock hold(mutex_);
   const TScSalvo* const record = Find(salvo);
-  return record != nullptr && index < record->count ? std::optional(record->crosspoints[index]) : std::nullopt;
+  return record != nullptr && index < record->count ? std::optional(record->crosspoints[index])
+                                                    : std::nullopt;
 }
 
 bool SalvoStore::Append(int salvo, TScSalvo::Crosspoint crosspoint) {

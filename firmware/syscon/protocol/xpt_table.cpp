@@ -20,7 +20,8 @@ void CXptTable::Init(IProtocolManager* listener) {
   XptStoreLoad();
   for (TSrcDest dest = 0; dest < SC_MAX_DESTS; ++dest) {
     destinations_[dest] = {};
-    for (u32 level = 0; level < SC_MAX_LEVELS; ++level) destinations_[dest].sources[level] = XptStoreGet(dest, level);
+    for (u32 level = 0; level < SC_MAX_LEVELS; ++level)
+      destinations_[dest].sources[level] = XptStoreGet(dest, level);
   }
 }
 
@@ -31,8 +32,8 @@ bool CXptTable::SetRoute(TSrcDest dest, TSrcDest source, TLevel levels, const CP
     Destination& row = destinations_[dest];
     for (u32 level = 0; level < SC_MAX_LEVELS; ++level) {
       if (!has_level(levels, level)) continue;
-      sc_debug_printf(SC_DEBUG_TAKE, "XPT TAKE: Dest %d Level %d = %d (was %d)\n", dest + 1, level + 1, source + 1,
-                      row.sources[level] + 1);
+      sc_debug_printf(SC_DEBUG_TAKE, "XPT TAKE: Dest %d Level %d = %d (was %d)\n", dest + 1, level + 1,
+                      source + 1, row.sources[level] + 1);
       if (row.sources[level] != source) XptStoreSet(dest, level, source);
       row.sources[level] = source;
       row.owners[level] = owner;

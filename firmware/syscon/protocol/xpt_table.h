@@ -1,5 +1,5 @@
-// The core's crosspoint table: each destination's sources and lock, and the protocol that set each. Any thread.
-// A change is announced after the table's mutex has been released, even one that changes nothing.
+// The core's crosspoint table: each destination's sources and lock, and the protocol that set each. Any
+// thread. A change is announced after the table's mutex has been released, even one that changes nothing.
 #pragma once
 
 #include <array>

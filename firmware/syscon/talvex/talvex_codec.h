@@ -1,5 +1,5 @@
-// The lines of the Talvex protocol as the core speaks it: a full stop, a command letter, fields, and a carriage
-// return. It keeps no state and does no I/O.
+// The lines of the Talvex protocol as the core speaks it: a full stop, a command letter, fields, and a
+// carriage return. It keeps no state and does no I/O.
 #pragma once
 
 #include <optional>

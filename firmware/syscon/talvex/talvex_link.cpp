@@ -90,11 +90,14 @@ void TalvexLink::PollDestinations(bool all) {
     SendInterrogate(NextPollDest(), GetValidLevels());
     return;
   }
-  for (TSrcDest dest = ValidDestStart; dest <= ValidDestEnd && dest < SC_MAX_DESTS && _ProtocolRunning; ++dest)
+  for (TSrcDest dest = ValidDestStart; dest <= ValidDestEnd && dest < SC_MAX_DESTS && _ProtocolRunning;
+       ++dest)
     SendInterrogate(dest, GetValidLevels());
 }
 
-bool TalvexLink::SendText(std::string_view text) { return stream_ != nullptr && stream_->Send(bytes_of(text)); }
+bool TalvexLink::SendText(std::string_view text) {
+  return stream_ != nullptr && stream_->Send(bytes_of(text));
+}
 
 bool TalvexLink::SendSalvo(int salvo) { return SendMessage({.kind = TALVEX_SALVO, .number = salvo + 1}); }
 

@@ -28,7 +28,9 @@ class TalvexLink : public CConfigurableProtocol {
   virtual bool SendInterrogate(TSrcDest dest, TLevel levels) = 0;
   bool SendSalvo(int salvo) override;
 
-  bool SendMessage(const TTalvexMessage& message) { return SendText(CTalvexCodec::FormatMessage(message).view()); }
+  bool SendMessage(const TTalvexMessage& message) {
+    return SendText(CTalvexCodec::FormatMessage(message).view());
+  }
   bool SendLockMessage(char letter, TSrcDest peers_dest, TDestLock lock = DEST_UNLOCKED);
   void SendAck() { SendMessage({.kind = TALVEX_ACK}); }
   void SendError() { SendMessage({.kind = TALVEX_ERROR}); }

@@ -8,7 +8,8 @@ namespace zmx {
 
 class CTalvexProtocol : public TalvexLink {
  protected:
-  explicit CTalvexProtocol(Identity identity = {TProtocolType::TALVEX, "TALVEX", false}) : TalvexLink(identity) {}
+  explicit CTalvexProtocol(Identity identity = {TProtocolType::TALVEX, "TALVEX", false})
+      : TalvexLink(identity) {}
   ~CTalvexProtocol() = default;
 
   void ExecuteMessage(const TTalvexMessage& message) override;

@@ -15,7 +15,8 @@ void CTalvexRouterProtocol::ExecuteMessage(const TTalvexMessage& message) {
       ReceiveRouteUpdate(route.source, route.destination, route.levels);
   } else if (message.kind == TALVEX_LOCK) {
     const CrosspointGroups dests = RouterToDests(message.destination, lock_levels_);
-    if (message.letter == 'A' && !dests.empty()) ReceiveLockUpdate(dests.begin()->destination, lock_in(message));
+    if (message.letter == 'A' && !dests.empty())
+      ReceiveLockUpdate(dests.begin()->destination, lock_in(message));
   } else if (message.kind != TALVEX_TALLY) {
     TalvexLink::ExecuteMessage(message);
   }
@@ -44,7 +45,8 @@ bool CTalvexRouterProtocol::SendRouteUpdate(TSrcDest source, TSrcDest dest, TLev
 bool CTalvexRouterProtocol::SendInterrogate(TSrcDest dest, TLevel levels) {
   bool all_sent = true;
   for (const auto& output : DestToRouter(dest, levels))
-    all_sent &= SendMessage({.kind = TALVEX_INTERROGATE, .destination = output.destination, .levels = output.levels});
+    all_sent &=
+        SendMessage({.kind = TALVEX_INTERROGATE, .destination = output.destination, .levels = output.levels});
   return all_sent;
 }
 

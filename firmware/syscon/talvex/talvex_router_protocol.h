@@ -1,5 +1,5 @@
-// Talvex towards a router, as its client: the core's requests go out in the router's physical numbers, and its
-// tallies come back into the table. The local router is reached this way, through the software pipe.
+// Talvex towards a router, as its client: the core's requests go out in the router's physical numbers, and
+// its tallies come back into the table. The local router is reached this way, through the software pipe.
 #pragma once
 
 #include "syscon/talvex/talvex_link.h"
@@ -20,7 +20,9 @@ class CTalvexRouterProtocol final : public TalvexLink {
 
   bool SendRouteTake(TSrcDest source, TSrcDest dest, TLevel levels) override;
   bool SendRouteUpdate(TSrcDest source, TSrcDest dest, TLevel levels) override;
-  bool SendInterrogateReply(TSrcDest /*source*/, TSrcDest /*dest*/, TLevel /*levels*/) override { return false; }
+  bool SendInterrogateReply(TSrcDest /*source*/, TSrcDest /*dest*/, TLevel /*levels*/) override {
+    return false;
+  }
   bool SendInterrogate(TSrcDest dest, TLevel levels) override;
   bool SendLockTake(TSrcDest dest, TDestLock lock) override;
   bool SendLockUpdate(TSrcDest dest, TDestLock lock) override;

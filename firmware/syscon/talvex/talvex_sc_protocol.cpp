@@ -111,7 +111,8 @@ CTalvexScProtocol::Answer CTalvexScProtocol::ExecuteKeyword(std::string_view tex
   const Arguments arguments(text);
   const std::string_view first_word = text.substr(0, text.find(','));
   for (const Keyword& keyword : KEYWORDS) {
-    if (keyword.name == (keyword.argument_count == 0 ? text : first_word) && keyword.argument_count == arguments.count)
+    if (keyword.name == (keyword.argument_count == 0 ? text : first_word) &&
+        keyword.argument_count == arguments.count)
       return keyword.run(*this, arguments);
   }
   return Answer::ERROR;
