@@ -15,6 +15,9 @@ class TalvexLink : public CConfigurableProtocol {
   // One line, without its carriage return. One that does not parse is answered ".E".
   void ExecuteLine(std::string_view line);
 
+  // Interrogates every valid destination, or only the next in turn.
+  void PollDestinations(bool all);
+
  protected:
   using CConfigurableProtocol::CConfigurableProtocol;
   ~TalvexLink() = default;
@@ -45,7 +48,6 @@ class TalvexLink : public CConfigurableProtocol {
 
  private:
   void Collect(char character);
-  void PollDestinations(bool all);
 
   IStreamPortIO* stream_ = nullptr;
   BoundedString<255> line_;
