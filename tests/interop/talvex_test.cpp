@@ -24,8 +24,9 @@ TEST(Netcat, TakesARouteThatSurvivesTheLossOfAController) {
 TEST(Netcat, DrivesTheSystemControllerInMasterMode) {
   const Simulator simulator("--mode master --controllers 1");
   simulator.Ctl("wait 3");
-  EXPECT_EQ(simulator.Shell(R"((printf '.&SYSTEMTYPE\r.RT5\r.SV12,5\r'; sleep 1) | nc -q0 $TOP 10025)").output,
-            ".&SYSTEMTYPE,ZMX-SC\r.RAT005,SERVER 1\r.UV012,005\r");
+  EXPECT_EQ(
+      simulator.Shell(R"((printf '.&SYSTEMTYPE\r.RT5\r.SV12,5\r'; sleep 1) | nc -q0 $TOP 10025)").output,
+      ".&SYSTEMTYPE,ZMX-SC\r.RAT005,SERVER 1\r.UV012,005\r");
   EXPECT_EQ(simulator.Ctl("output 12"), "5\n");
   EXPECT_EQ(simulator.Shell(R"((printf '.IV12\r'; sleep 1) | nc -q0 $TOP 4003)").output, ".AV012,005\r");
 }

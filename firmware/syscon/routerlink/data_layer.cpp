@@ -112,7 +112,8 @@ bool CDataLayer::Outgoing::SendReliably(const TScIpAddress& peer) {
 
 bool CDataLayer::Outgoing::SendOnce(const TScIpAddress& peer) {
   const MutexLock hold(layer_.mutex_);
-  return block_ != nullptr && layer_.Find(peer) != nullptr && layer_.Transmit(peer, {.payload = block_->data()});
+  return block_ != nullptr && layer_.Find(peer) != nullptr &&
+         layer_.Transmit(peer, {.payload = block_->data()});
 }
 
 }  // namespace zmx

@@ -76,7 +76,8 @@ void CDataLayer::ReceiveReliable(Peer& peer, const RlinkPacket& packet) {
   while (peer.queue.NotEmpty() && acknowledges(packet, peer.queue.GetHead()->sequence)) DropFirstItem(peer);
   if (packet.payload.empty()) return Answer(peer, false);
 
-  const bool restarted = packet.sequence == RlinkPacket::RESTART && peer.last_received != RlinkPacket::RESTART;
+  const bool restarted =
+      packet.sequence == RlinkPacket::RESTART && peer.last_received != RlinkPacket::RESTART;
   if (!restarted && packet.sequence != sequence_after(peer.last_received)) return Answer(peer, true);
 
   const TScIpAddress address = peer.address;

@@ -1,4 +1,5 @@
-// A chained hash table of entries that carry their own key, so it allocates nothing. Its owner does the locking.
+// A chained hash table of entries that carry their own key, so it allocates nothing. Its owner does the
+// locking.
 #pragma once
 
 #include <array>

@@ -11,7 +11,8 @@ constexpr size_t LONGEST_LINE = 255;
 
 std::optional<RlinkPacket> parse_rlink_packet(std::span<const u8> datagram) {
   BigEndianReader in(datagram);
-  RlinkPacket packet{.reliable = (in.U8() & FLAG_RELIABLE) != 0, .sequence = in.U8(), .acknowledgement = in.U8()};
+  RlinkPacket packet{
+      .reliable = (in.U8() & FLAG_RELIABLE) != 0, .sequence = in.U8(), .acknowledgement = in.U8()};
   const u8 option_length = in.U8();
   in.Skip(1);  // Reserved.
   in.Skip(option_length);

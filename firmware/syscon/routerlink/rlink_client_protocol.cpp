@@ -56,12 +56,23 @@ void CRlinkClientProtocol::PeerLost(const TScIpAddress& /*peer*/) { reassembly_.
 
 void CRlinkClientProtocol::Execute(const RlinkMessage& message) {
   switch (message.type) {
-    case RlinkType::BLOCK: SendToMaster({RlinkType::ACKNOWLEDGE}); break;
-    case RlinkType::OFFLINE_POLL: OnOfflinePoll(); break;
-    case RlinkType::ONLINE_POLL: OnOnlinePoll(); break;
-    case RlinkType::QUERY: SendToMaster({RlinkType::QUERY_RESPONSE, IDENTITY}); break;
-    case RlinkType::LINE: ExecuteLine(message.Line()); break;
-    default: break;
+    case RlinkType::BLOCK:
+      SendToMaster({RlinkType::ACKNOWLEDGE});
+      break;
+    case RlinkType::OFFLINE_POLL:
+      OnOfflinePoll();
+      break;
+    case RlinkType::ONLINE_POLL:
+      OnOnlinePoll();
+      break;
+    case RlinkType::QUERY:
+      SendToMaster({RlinkType::QUERY_RESPONSE, IDENTITY});
+      break;
+    case RlinkType::LINE:
+      ExecuteLine(message.Line());
+      break;
+    default:
+      break;
   }
 }
 

@@ -126,10 +126,18 @@ void CRlinkProtocol::Deliver(const TScIpAddress& peer, std::span<const u8> paylo
   Device* device = Find(peer);
   if (device == nullptr) return;
   switch (device->state) {
-    case State::OFFLINE: OnOfflineReply(*device, *reply); break;
-    case State::QUERY: OnQueryReply(*device, *reply); break;
-    case State::DOWNLOAD: OnDownloadReply(*device, *reply); break;
-    case State::ONLINE: OnOnlineReply(*device, *reply); break;
+    case State::OFFLINE:
+      OnOfflineReply(*device, *reply);
+      break;
+    case State::QUERY:
+      OnQueryReply(*device, *reply);
+      break;
+    case State::DOWNLOAD:
+      OnDownloadReply(*device, *reply);
+      break;
+    case State::ONLINE:
+      OnOnlineReply(*device, *reply);
+      break;
   }
 }
 
@@ -163,7 +171,8 @@ void CRlinkProtocol::OnQueryReply(Device& device, const RlinkMessage& reply) {
 
 void CRlinkProtocol::OnDownloadReply(Device& device, const RlinkMessage& reply) {
   if (reply.type == RlinkType::REFUSE) return SetOffline(device);
-  if (reply.type == RlinkType::ACKNOWLEDGE && std::exchange(device.outstanding, false)) ContinueDownload(device);
+  if (reply.type == RlinkType::ACKNOWLEDGE && std::exchange(device.outstanding, false))
+    ContinueDownload(device);
 }
 
 void CRlinkProtocol::ContinueDownload(Device& device) {
@@ -177,8 +186,8 @@ void CRlinkProtocol::ContinueDownload(Device& device) {
 
 bool CRlinkProtocol::SendNextBlock(Device& device) {
   std::array<u8, BLOCK_HEADER_SIZE + MAX_BLOCK_DATA> block;
-  const int size = device_table_->ReadDeviceFile(device.configuration, std::span(block).subspan(BLOCK_HEADER_SIZE),
-                                                 device.download_position);
+  const int size = device_table_->ReadDeviceFile(
+      device.configuration, std::span(block).subspan(BLOCK_HEADER_SIZE), device.download_position);
   if (size <= 0) return false;
 
   const u8 first = device.download_position == 0 ? BLOCK_FIRST : 0;
@@ -189,7 +198,8 @@ bool CRlinkProtocol::SendNextBlock(Device& device) {
 
   sc_debug_printf(SC_DEBUG_RLINK, "RLINK: Sending block %d\n", device.block_counter);
   device.block_counter = (device.block_counter + 1) & BLOCK_COUNTER_MASK;
-  return Ask(device, {RlinkType::BLOCK, std::span(block).first(BLOCK_HEADER_SIZE + static_cast<size_t>(size))});
+  return Ask(device,
+             {RlinkType::BLOCK, std::span(block).first(BLOCK_HEADER_SIZE + static_cast<size_t>(size))});
 }
 
 void CRlinkProtocol::OnOnlineReply(Device& device, const RlinkMessage& reply) {

@@ -26,7 +26,8 @@ void CRlinkProtocol::Reset() {
   sc_debug_printf(SC_DEBUG_RLINK, "RLINK: Reset all devices\n");
 }
 
-bool CRlinkProtocol::AddDevice(const TScIpAddress& address, int managed_id, const DeviceMapEntry* configuration) {
+bool CRlinkProtocol::AddDevice(const TScIpAddress& address, int managed_id,
+                               const DeviceMapEntry* configuration) {
   const MutexLock hold(devices_mutex_);
   if (!m_freeList.NotEmpty() || !data_layer_.AddClient(address)) return false;
   Device* device = m_freeList.RemoveHead();
@@ -72,7 +73,8 @@ bool CRlinkProtocol::SendInterrogateReply(TSrcDest source, TSrcDest dest, TLevel
 
 bool CRlinkProtocol::SendLockUpdate(TSrcDest dest, TDestLock lock) {
   const u32 state = lock == DEST_LOCKED ? TALVEX_LOCKED : 0;
-  return IsOfInterest(dest) && SendToOnlineDevices({.kind = TALVEX_LOCK, .letter = 'A', .destination = dest, .number = state});
+  return IsOfInterest(dest) &&
+         SendToOnlineDevices({.kind = TALVEX_LOCK, .letter = 'A', .destination = dest, .number = state});
 }
 
 bool CRlinkProtocol::SendRoute(TTalvexKind kind, TSrcDest source, TSrcDest dest, TLevel levels) {
@@ -102,12 +104,18 @@ void CRlinkProtocol::ExecuteLine(const RlinkMessage& message) {
       ReceiveInterrogate(dest, request->levels);
       break;
     case TALVEX_TAKE:
-      sc_debug_printf(SC_DEBUG_RLINK, "RLINK: XPT: Src %d Dest %d Level %d\n", request->source, dest, request->levels);
+      sc_debug_printf(SC_DEBUG_RLINK, "RLINK: XPT: Src %d Dest %d Level %d\n", request->source, dest,
+                      request->levels);
       ReceiveRouteTake(request->source, dest, request->levels);
       break;
-    case TALVEX_SALVO: ExecuteSalvo(static_cast<int>(request->number.value_or(0))); break;
-    case TALVEX_LOCK: ExecuteLock(request->letter, dest); break;
-    default: break;
+    case TALVEX_SALVO:
+      ExecuteSalvo(static_cast<int>(request->number.value_or(0)));
+      break;
+    case TALVEX_LOCK:
+      ExecuteLock(request->letter, dest);
+      break;
+    default:
+      break;
   }
 }
 

@@ -1,5 +1,6 @@
 // The master of Router-Link: it finds its panels, downloads their configurations, takes their requests and
-// sends them tallies. Numbers pass unmapped. The devices are under the mutex, which is not held for a request.
+// sends them tallies. Numbers pass unmapped. The devices are under the mutex, which is not held for a
+// request.
 #pragma once
 
 #include "syscon/protocol/device_map.h"

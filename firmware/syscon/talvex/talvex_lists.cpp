@@ -25,15 +25,16 @@ class ListReader {
 
   // Letters hold for the items that follow too, so only the first must have any.
   void ReadLevels() {
-    if (const std::optional<TLevel> letters = in.ParseLevels()) levels_ = letters;
-    in.Require(levels_.has_value());
+    const std::optional<TLevel> letters = in.ParseLevels();
+    in.Require(letters || count_ != 0);
+    levels_ = letters.value_or(levels_);
   }
 
   // False when they did not all fit.
   bool AddDestinations(Range range) {
     for (u32 i = 0; i < range.size(); ++i) {
       if (count_ == items_.size()) return false;
-      items_[count_++] = {.source = 0, .destination = range[i], .levels = levels_.value_or(0)};
+      items_[count_++] = {.source = 0, .destination = range[i], .levels = levels_};
     }
     return true;
   }
@@ -60,7 +61,7 @@ class ListReader {
   std::span<TalvexItem> items_;
   size_t count_ = 0;
   size_t paired_ = 0;
-  std::optional<TLevel> levels_;
+  TLevel levels_ = 0;
 };
 
 }  // namespace

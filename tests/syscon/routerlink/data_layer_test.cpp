@@ -198,7 +198,8 @@ TEST(TimerQueue, FiresInOrderAndOnTimeWhateverIsCancelled) {
 TEST(RlinkReassembly, JoinsPiecesAndDropsAMessageThatIsTooLong) {
   RlinkReassembly reassembly;
   std::vector<std::string> found;
-  for (const std::string& payload : {"Q\0\5.S"s, "V1,O\0\0Q"s, "\0\1x"s, "Q\2\1O\0\0"s, "Q\2\0"s + std::string(512, 'y')}) {
+  for (const std::string& payload :
+       {"Q\0\5.S"s, "V1,O\0\0Q"s, "\0\1x"s, "Q\2\1O\0\0"s, "Q\2\0"s + std::string(512, 'y')}) {
     BigEndianReader in(bytes_of(payload));
     while (const auto message = reassembly.Feed(in))
       found.push_back(static_cast<char>(message->type) + std::string(text_of(message->data)));

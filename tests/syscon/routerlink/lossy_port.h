@@ -1,4 +1,5 @@
-// A datagram port of a small network in memory, which loses and duplicates as it is told. Use it inside a job.
+// A datagram port of a small network in memory, which loses and duplicates as it is told. Use it inside a
+// job.
 #pragma once
 
 #include <gtest/gtest.h>

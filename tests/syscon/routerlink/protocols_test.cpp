@@ -49,7 +49,8 @@ class RouterLink : public testing::Test {
  protected:
   static test::Setup WithPanelFile() {
     test::Setup setup = Board::OneController();
-    for (int n = 0; setup.files["panel.bin"].size() < 33'000; ++n) setup.files["panel.bin"] += std::to_string(n);
+    for (int n = 0; setup.files["panel.bin"].size() < 33'000; ++n)
+      setup.files["panel.bin"] += std::to_string(n);
     return setup;
   }
 
@@ -79,7 +80,8 @@ class RouterLink : public testing::Test {
   }
 
   bool ComesOnline() {
-    return within(30'000, [&] { return master->protocol.IsDeviceOnline(PANEL) && panel->protocol.IsOnline(); });
+    return within(30'000,
+                  [&] { return master->protocol.IsDeviceOnline(PANEL) && panel->protocol.IsOnline(); });
   }
 
   void SetFaults(unsigned lost, unsigned duplicated) {
@@ -107,7 +109,8 @@ TEST_F(RouterLink, KeepsBothTablesAlikeThroughLossAndDuplication) {
     SetFaults(15, 20);
     Start();
     ASSERT_TRUE(ComesOnline());
-    for (TSrcDest dest = 0; dest <= WATCHED; ++dest) master->manager.table().SetRoute(dest, 100, VIDEO, nullptr);
+    for (TSrcDest dest = 0; dest <= WATCHED; ++dest)
+      master->manager.table().SetRoute(dest, 100, VIDEO, nullptr);
     panel->protocol.PollDestinations(true);
     ASSERT_TRUE(within(10'000, [&] { return panel->Source(WATCHED - 1) == 100; }));
 
@@ -124,10 +127,12 @@ TEST_F(RouterLink, KeepsBothTablesAlikeThroughLossAndDuplication) {
       EXPECT_EQ(panel->Source(dest), dest);
     }
     EXPECT_EQ(master->manager.table().GetLock(3), DEST_LOCKED);
-    EXPECT_THAT(SentByMaster('Q'), testing::Not(testing::Contains(".UV041,006\r"))) << "nobody asked about it";
+    EXPECT_THAT(SentByMaster('Q'), testing::Not(testing::Contains(".UV041,006\r")))
+        << "nobody asked about it";
     EXPECT_THAT(SentByMaster('B'), testing::IsEmpty());
 
-    EXPECT_TRUE(within(5000, [&] { return master->protocol.blocks_in_use() + panel->protocol.blocks_in_use() == 0; }));
+    EXPECT_TRUE(within(
+        5000, [&] { return master->protocol.blocks_in_use() + panel->protocol.blocks_in_use() == 0; }));
     master->manager.Shutdown();
     panel->manager.Shutdown();
   });
@@ -135,26 +140,28 @@ TEST_F(RouterLink, KeepsBothTablesAlikeThroughLossAndDuplication) {
 
 TEST_F(RouterLink, DownloadsTheDevicesFileAndAgainOnRequest) {
   const std::string file = WithPanelFile().files.at("panel.bin");
-  board.Run([&] {
-    SetFaults(10, 0);
-    Start("panel.bin");
-    for (int round = 0; round < 2; ++round) {
-      ASSERT_TRUE(ComesOnline());
-      const std::vector<std::string> blocks = SentByMaster('B');
-      std::string joined;
-      for (size_t n = 0; n < blocks.size(); ++n) {
-        const size_t flags = n % 64 | (n == 0 ? 0x80 : 0) | (n + 1 == blocks.size() ? 0x40 : 0);
-        EXPECT_EQ(blocks[n].substr(0, 6), "\1\0\2\0\0"s + static_cast<char>(flags)) << n;
-        joined += blocks[n].substr(6);
-      }
-      EXPECT_EQ(blocks.size(), 67);
-      EXPECT_TRUE(joined == file);
+  board.Run(
+      [&] {
+        SetFaults(10, 0);
+        Start("panel.bin");
+        for (int round = 0; round < 2; ++round) {
+          ASSERT_TRUE(ComesOnline());
+          const std::vector<std::string> blocks = SentByMaster('B');
+          std::string joined;
+          for (size_t n = 0; n < blocks.size(); ++n) {
+            const size_t flags = n % 64 | (n == 0 ? 0x80 : 0) | (n + 1 == blocks.size() ? 0x40 : 0);
+            EXPECT_EQ(blocks[n].substr(0, 6), "\1\0\2\0\0"s + static_cast<char>(flags)) << n;
+            joined += blocks[n].substr(6);
+          }
+          EXPECT_EQ(blocks.size(), 67);
+          EXPECT_TRUE(joined == file);
 
-      master->port.sent.clear();
-      master->devices.RequestReconfigure(DEVICE_ID);
-      EXPECT_TRUE(within(600, [&] { return !master->protocol.IsDeviceOnline(PANEL); }));
-    }
-  }, 120s);
+          master->port.sent.clear();
+          master->devices.RequestReconfigure(DEVICE_ID);
+          EXPECT_TRUE(within(600, [&] { return !master->protocol.IsDeviceOnline(PANEL); }));
+        }
+      },
+      120s);
 }
 
 TEST_F(RouterLink, LeavesADeviceWithoutAFileOffLine) {
@@ -196,8 +203,9 @@ TEST_F(RouterLink, ExecutesOnlyWholeLinesWithinTheTables) {
     ASSERT_TRUE(ComesOnline());
     for (const std::string& datagram :
          {unreliable(9, ".IV65535\r"), unreliable(8, ".IV1733\r"), unreliable(8, ".SV1,1\r"),
-          unreliable(306, ".SV1,1" + std::string(300, ' ')), unreliable(600, ".SV1,1\r" + std::string(593, ' ')),
-          unreliable(6, ".SV2,56"), unreliable(4, ".F1\r")})
+          unreliable(306, ".SV1,1" + std::string(300, ' ')),
+          unreliable(600, ".SV1,1\r" + std::string(593, ' ')), unreliable(6, ".SV2,56"),
+          unreliable(4, ".F1\r")})
       master->port.Inject(PANEL, datagram);
     panel->port.Inject(MASTER, unreliable(3, ".Z\r"));
     CPlatformServices::Sleep(100);

@@ -81,9 +81,10 @@ TEST(CoreTalvex, SwitchesNothingForAMalformedOrOverLongLine) {
   Studio studio;
   Client client = studio.Open();
   ASSERT_EQ(client.Ask(".SV1,3"), ".UV001,003");
-  expect_refusals(client, {"", ".Z", "\n.SV1,1", ".SV0,1", ".SV65537,1", ".SV1,65537", ".BL0", ".BI1+0", ".#02",
-                           ".#100000012", ".F0", ".F3", ".F251", ".MV1,2,V2", ".MV1,5+6", ".MV1-1733,5", ".IV1+",
-                           ".SV1,1" + std::string(250, ' '), ".MV1,1" + std::string(3000, '+')});
+  expect_refusals(client,
+                  {"", ".Z", "\n.SV1,1", ".SV0,1", ".SV65537,1", ".SV1,65537", ".BL0", ".BI1+0", ".#02",
+                   ".#100000012", ".F0", ".F3", ".F251", ".MV1,2,V2", ".MV1,5+6", ".MV1-1733,5", ".IV1+",
+                   ".SV1,1" + std::string(250, ' '), ".MV1,1" + std::string(3000, '+')});
   EXPECT_EQ(studio.InputAt(1), 3);
   EXPECT_EQ(client.Ask(".SV1,4" + std::string(249, ' ')), ".UV001,004");
   EXPECT_EQ(client.Ask("\b.SV1,9" + std::string(300, ' ') + std::string(301, '\b') + "2"), ".UV001,002");
@@ -92,7 +93,8 @@ TEST(CoreTalvex, SwitchesNothingForAMalformedOrOverLongLine) {
 TEST(CoreTalvex, ForgetsHalfALineWithItsConnection) {
   Studio studio;
   ASSERT_EQ(studio.Open().Ask(".SV1,3"), ".UV001,003");
-  for (const auto leave : {&sim::TcpConnection::Close, &sim::TcpConnection::Abort, &sim::TcpConnection::Vanish}) {
+  for (const auto leave :
+       {&sim::TcpConnection::Close, &sim::TcpConnection::Abort, &sim::TcpConnection::Vanish}) {
     Client first = studio.Open();
     first.Send(".SV001,1");
     studio.RunFor(100ms);
@@ -144,9 +146,10 @@ TEST(CoreTalvex, AnswersItsKeywords) {
   EXPECT_THAT(client.ReadLines(), testing::Contains(".UV1730,005"));
   client.SendLine(".&MONDST,2,12");
   EXPECT_THAT(client.ReadLines(), testing::Contains(".UV1731,012"));
-  expect_refusals(client, {".&", ".&INCONTROL,1", ".&INCONTROL,", ".&incontrol", ".&MON,1,5", ".&DEVICESTATUS",
-                           ".&DEVICESTATUS,1,2", ".&DEVICECONFIGURE,1F", ".&MONSRC,1", ".&MONSRC,0,5", ".&MONSRC,1,0",
-                           ".&MONSRC,3,5", ".&MONSRC,-1,5", ".&MONSRC,1,1733", ".&MONDST,1,65537"});
+  expect_refusals(client,
+                  {".&", ".&INCONTROL,1", ".&INCONTROL,", ".&incontrol", ".&MON,1,5", ".&DEVICESTATUS",
+                   ".&DEVICESTATUS,1,2", ".&DEVICECONFIGURE,1F", ".&MONSRC,1", ".&MONSRC,0,5", ".&MONSRC,1,0",
+                   ".&MONSRC,3,5", ".&MONSRC,-1,5", ".&MONSRC,1,1733", ".&MONDST,1,65537"});
 }
 
 TEST(CoreTalvex, EditsAndFiresSalvoLists) {
@@ -174,7 +177,8 @@ TEST(CoreTalvex, EditsAndFiresSalvoLists) {
   ASSERT_EQ(other.Ask(".QC1"), ".A");
   for (int n = 0; n < 1731; ++n) (n % 2 == 0 ? client : other).SendLine(".QSC1,1");
   EXPECT_EQ(client.ReadLines().size() + other.ReadLines().size(), 1731);
-  converse(client, {{".QSV9,4", {".A"}}, {".QSV9,5", {".E"}}, {".QL", {".QL1,1732"}}, {".QF1", {".UV009,004"}}});
+  converse(client,
+           {{".QSV9,4", {".A"}}, {".QSV9,5", {".E"}}, {".QL", {".QL1,1732"}}, {".QF1", {".UV009,004"}}});
 }
 
 TEST(CoreTalvex, KeepsWrittenNamesAndSalvosOnlyUntilAReconfiguration) {
