@@ -1,0 +1,50 @@
+// Somebody at the top controller's serial console, who finds the entries by their titles on the screen.
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/frame.h"
+
+namespace zmx::test {
+
+using testing::HasSubstr;
+using testing::Not;
+using Words = std::vector<std::string>;
+
+// A single controller, by default in an "upgrade" start, which is at its menu soonest.
+Setup UpgradeStart();
+Setup NormalStart();
+
+class Operator {
+ public:
+  // Waits for the controller to start, and begins in the main menu.
+  explicit Operator(Frame& frame);
+
+  // These return what was printed until the next prompt.
+  std::string Say(const std::string& line);
+  std::string Choose(const std::string& title, const Words& answers = {});
+
+  // From the main menu through these menus.
+  std::string Open(const Words& path);
+
+  // Restarts the controller from the menu, and ends in the main menu.
+  void Reboot();
+
+  // Of the menu that was drawn last.
+  std::string title() const;
+  const std::string& screen() const { return screen_; }
+  Words entries() const;
+  bool in_dialogue() const { return in_dialogue_; }
+
+ private:
+  void WaitForStart();
+
+  Frame& frame_;
+  std::string screen_;
+  bool in_dialogue_ = false;
+};
+
+}  // namespace zmx::test
