@@ -17,7 +17,7 @@ def read_to_prompt():
     global seen
     start = len(seen)
     while True:
-        prompted = re.search(rb"(> |\): |number : )$", seen[start:][-20:])
+        prompted = re.search(rb"(> |number : )$", seen[start:][-20:])
         if not select.select([fd], [], [], 0.02 if prompted else 20)[0]:
             assert prompted, seen[-500:]
             return seen[start:].replace(b"\r", b"").decode("latin-1")
@@ -30,7 +30,8 @@ def say(line):
 
 def walk(screen):
     count = 0
-    for number, title in re.findall(r"^\((\d+)\) (.*)$", screen, re.M):
+    # Last first, so that the console log is reset before it is shown, and replays no old prompts.
+    for number, title in reversed(re.findall(r"^\((\d+)\) (.*)$", screen, re.M)):
         # Some traces never fall silent, so each is followed at once by "Disable all tracing".
         after = say(number + "\r15" if "Trace Information" in screen.split("|")[1] else number)
         count += 1 + (walk(after) if after.split("|")[1].strip() == title else 0)
@@ -48,7 +49,7 @@ def walk_and_compare():
 
 void expect_whole_tree(const std::string& open_terminal) {
   // Fast, but not so fast that a busy host would let the session's 45 idle seconds pass.
-  const Simulator simulator("--controllers 1 --speed 10");
+  const Simulator simulator("--controllers 1 --speed 20");
   const ShellResult result =
       simulator.Shell(std::string("python3 - <<'END'") + WALKER + open_terminal + "\nwalk_and_compare()\nEND");
   EXPECT_EQ(result.status, 0);

@@ -174,10 +174,10 @@ TEST(EngineeringMenus, SwitchesTracesAndTrafficDumps) {
   EXPECT_EQ(printed_by_take(".SV1,6"), "");
 
   op.Open({"Engineering/Debug"});
-  op.Choose("Turn rtr cmd dump on", {"2"});
+  op.Choose("Turn rtr cmd dump on", {"12"});
   op.Choose("Turn rtr cmd dump on", {"14"});
   const std::string status = op.Choose("Show rtr cmd dump status");
-  EXPECT_THAT(status, HasSubstr("S1 off\nS2 on\nS3 off\n"));
+  EXPECT_THAT(status, HasSubstr("FT1 on\n"));
   EXPECT_EQ(status.find(" on\n"), status.rfind(" on\n"));
 }
 

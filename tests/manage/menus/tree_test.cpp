@@ -101,6 +101,7 @@ class BadAnswers : public testing::TestWithParam<std::pair<const char*, std::str
 TEST_P(BadAnswers, ChangeNothing) {
   Frame frame(NormalStart());
   Operator op(frame);
+  frame.RunFor(60s);  // The router itself writes to the SRAM for a while after its start.
   const auto before = snapshot(frame, op);
   // These change something without asking, or take any short text as an answer.
   std::set<std::string> skipped = {"Active Fan Speed Control", "Dump SRAM to file"};
