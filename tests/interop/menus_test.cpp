@@ -50,8 +50,8 @@ def walk_and_compare():
 void expect_whole_tree(const std::string& open_terminal) {
   // Fast, but not so fast that a busy host would let the session's 45 idle seconds pass.
   const Simulator simulator("--controllers 1 --speed 20");
-  const ShellResult result =
-      simulator.Shell(std::string("python3 - <<'END'") + WALKER + open_terminal + "\nwalk_and_compare()\nEND");
+  const ShellResult result = simulator.Shell(std::string("python3 - <<'END'") + WALKER + open_terminal +
+                                             "\nwalk_and_compare()\nEND");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "184 entries\n");
 }

@@ -57,7 +57,8 @@ TEST(EngineeringMenus, ReadsWritesTestsAndDumpsTheSram) {
 
   frame.top().peripherals().sram.StickBits(2 * 300, 0x01);
   play(op, "SRAM",
-       {{"Full SRAM write/read test", {"y"},
+       {{"Full SRAM write/read test",
+         {"y"},
          "writing...511\n510\nwrite/read fail: offset 300 val written 0x012d val read 0x002d\nfailed\n"}});
 }
 
@@ -176,9 +177,7 @@ TEST(EngineeringMenus, SwitchesTracesAndTrafficDumps) {
   op.Open({"Engineering/Debug"});
   op.Choose("Turn rtr cmd dump on", {"12"});
   op.Choose("Turn rtr cmd dump on", {"14"});
-  const std::string status = op.Choose("Show rtr cmd dump status");
-  EXPECT_THAT(status, HasSubstr("FT1 on\n"));
-  EXPECT_EQ(status.find(" on\n"), status.rfind(" on\n"));
+  EXPECT_THAT(op.Choose("Show rtr cmd dump status"), HasSubstr("FT1 on\nFT2 off\nSC-P off\nFC-P off\n"));
 }
 
 }  // namespace

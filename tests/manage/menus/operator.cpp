@@ -36,7 +36,8 @@ std::string Operator::Say(const std::string& line) {
   }
   // A prompt is what the console ends in when it has fallen silent.
   size_t printed = 0;
-  for (auto waited = 0ms; printed != console.text().size() || !ends_in_prompt(console.text()); waited += 5ms) {
+  for (auto waited = 0ms; printed != console.text().size() || !ends_in_prompt(console.text());
+       waited += 5ms) {
     if (waited > 200s) throw std::runtime_error("no prompt after \"" + line + "\" in " + title());
     printed = console.text().size();
     frame_.RunFor(5ms);

@@ -26,12 +26,14 @@ TEST(Menus, DrawsEditsAndDispatches) {
   }
 
   // Backspace on an empty line, control keys and a third character leave no trace.
-  EXPECT_THAT(op.Say("\b\n\t\x7F\xFF" "4\b3abc"), testing::StartsWith("4\b \b3a\n"));
+  EXPECT_THAT(op.Say("\b\n\t\x7F\xFF"
+                     "4\b3abc"),
+              testing::StartsWith("4\b \b3a\n"));
   EXPECT_EQ(op.title(), "SNMP Setup");
 }
 
-// Chooses the entries below the present menu, gives all of their questions the same answer, and saves what can
-// be saved. Returns how many entries there were.
+// Chooses the entries below the present menu, gives all of their questions the same answer, and saves what
+// can be saved. Returns how many entries there were.
 int walk(Operator& op, const std::string& answer, const std::set<std::string>& skipped = {}) {
   const std::string menu = op.title();
   int count = 0;
@@ -77,7 +79,7 @@ std::map<std::string, std::string> snapshot(Frame& frame, Operator& op) {
   for (const Words& path : std::vector<Words>{{"Network Configuration"},
                                               {"Serial Port Setup", "Serial Port 3 Setup"},
                                               {"SNMP Setup", "Trap Setup"},
-{"SNMP Setup", "Community Setup"},
+                                              {"SNMP Setup", "Community Setup"},
                                               {"Monitor and Control", "Fan Speed Control"},
                                               {"Monitor and Control", "XPT Fan Speed Control"},
                                               {"Monitor and Control", "Show alarm settings"},
