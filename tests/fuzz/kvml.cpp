@@ -122,7 +122,8 @@ void run_frame_config(Input input) {
   ASSERT_NE(client, nullptr);
   rig.Pass(100ms);
   client->Send(".MV1-6,5\r.SV1729,2\r.SV1730,300\r.SA1,2\r.SA2,3\r.SA3,5\r.SV1,576\r.SV2,1152\r.LV1,-\r");
-  rig.Pass(100ms);
+  // Loading every card takes too long to be awaited each time.
+  rig.Pass(input.size() % 16 == 0 ? 30s : 100ms);
   client->Abort();
 }
 

@@ -1,5 +1,6 @@
 #include "tests/fuzz/rig.h"
 
+#include "sim/frame/sram_contents.h"
 #include "tests/support/ftp_client.h"
 
 namespace zmx::test::fuzz {
@@ -16,6 +17,7 @@ constexpr sim::Time BACKLOG_TIME = 90s;  // Handshakes that are never finished c
 constexpr size_t CONSOLE_SHOWN = 2000;
 constexpr u16 SECOND_TALVEX_PORT = 3738;
 constexpr u8 WITNESS = 99;
+constexpr unsigned OUTPUTS = 576;
 
 // Never destroyed: the firmware that it runs is not made to be taken apart at exit.
 Rig* the_rig;
@@ -29,9 +31,14 @@ obj KnownPorts() {
 obj KnownDevices() { obj Device(3) { deviceType = Tmc deviceInterface = TLINK3 deviceTlink = 3 } }
 )";
 
+// With automatic redundancy, what the cards report can move an output.
+void commission(Slot /*slot*/, sim::Memories& memories) {
+  FtpClient::Provision(memories);
+  sim::write_commissioned_routes(memories.sram, OUTPUTS);
+}
+
 Setup setup_for(Rig::Mode mode) {
-  Setup setup{.options = {.controllers = 1, .master_mode = mode == Rig::Mode::MASTER},
-              .prepare = [](Slot /*slot*/, sim::Memories& memories) { FtpClient::Provision(memories); }};
+  Setup setup{.options = {.controllers = 1, .master_mode = mode == Rig::Mode::MASTER}, .prepare = commission};
   setup.files.at("system00.kvml") += MORE_PORTS;
   return setup;
 }
