@@ -1,47 +1,13 @@
 // The Talvex commands of the system-controller core, from a client's port to the cards and back.
-#include <gmock/gmock.h>
-
 #include "base/version.h"
-#include "sim/peers/tcp_connection.h"
-#include "tests/support/frame.h"
 #include "tests/support/serial_client.h"
+#include "tests/system/syscon/studio.h"
 
 namespace zmx::test {
 namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-using Lines = std::vector<std::string>;
-
-struct Exchange {
-  std::string request;
-  Lines replies;
-};
-
-// The studio, with more settings on its port 4000.
-Setup master(const std::string& settings = "") {
-  Setup setup{.options = {.controllers = 1}};
-  setup.options.master_mode = true;
-  std::string& text = setup.files.at("system00.kvml");
-  text.insert(text.find("TcpPort = 4000"), settings + " ");
-  return setup;
-}
-
-class Studio : public Frame {
- public:
-  explicit Studio(const Setup& setup = master()) : Frame(setup) {
-    RunUntilReady();
-    RunFor(3s);  // The core starts last, and then reads the router's tallies.
-  }
-  Client Open(u16 port = 25) { return Connect(top(), port); }
-};
-
-void converse(Client& client, const std::vector<Exchange>& exchanges) {
-  for (const auto& [request, replies] : exchanges) {
-    client.SendLine(request);
-    EXPECT_EQ(client.ReadLines(150ms), replies) << request;
-  }
-}
 
 void expect_refusals(Client& client, const Lines& requests) {
   for (const std::string& request : requests) EXPECT_EQ(client.Ask(request), ".E") << request;

@@ -1,0 +1,121 @@
+// The core's serial and TCP ports, and what it makes of records that it cannot start.
+#include "tests/support/serial_client.h"
+#include "tests/system/syscon/studio.h"
+
+namespace zmx::test {
+namespace {
+
+constexpr u16 SERVER_PORT = 5000;
+
+Setup as_tcp_client() {
+  return master_with_ports({R"(Interface = TCP ClientIp = "10.10.0.250" TcpPort = 5000 Protocol = TALVEX)"});
+}
+
+std::optional<Client> accept(Studio& studio, sim::Time limit = 10s) {
+  sim::Host::Connection connection;
+  const auto accepted = [&] { return connection || (connection = studio.host().Accept(SERVER_PORT)); };
+  if (!studio.RunUntil(accepted, limit)) return std::nullopt;
+  return Client(studio.engine(), connection);
+}
+
+TEST(CorePorts, TakesOnASerialLine) {
+  Studio studio;
+  SerialClient serial(studio, "S1");
+  serial.ReadAll();
+  EXPECT_EQ(serial.Ask(".SV12,5"), ".UV012,005");
+  EXPECT_EQ(serial.Ask(".&SYSTEMTYPE"), ".&SYSTEMTYPE,ZMX-SC");
+  studio.RunFor(100ms);
+  EXPECT_EQ(studio.InputAt(12), 5);
+}
+
+TEST(CorePorts, SkipsWhatItCannotStartAndRunsTheRest) {
+  Studio studio(master_with_ports({
+      "Interface = COM6 Protocol = TALVEX",
+      "Interface = COM7 Protocol = TALVEX",
+      "Interface = COM2 Baudrate = 0 Protocol = TALVEX",
+      "Interface = COM1 Protocol = TALVEX",
+      "Interface = COM1 Protocol = TALVEX",
+      "Interface = UDP UdpPort = 6000 Protocol = ITLINK_SLAVE",
+      "Interface = TCP TcpPort = 4004 Protocol = TALVEX",
+      "Interface = TCP TcpPort = 4001 Protocol = ROUTERLINK",
+      "Interface = TCP TcpPort = 4000 Protocol = TALVEX",
+  }));
+  for (const char* line : {"ERROR: Serial 6 could not start", "ERROR: Serial 7 could not start",
+                           "ERROR: Serial 2 could not start", "ERROR: Serial 1 could not start",
+                           "Protocol - Talvex on COM1 started", "WARNING: Failed to allocate protocol type 2",
+                           "WARNING: Failed to allocate protocol type 4"})
+    EXPECT_EQ(studio.console().Count(line), 1) << line;
+  EXPECT_FALSE(studio.console().Contains("4004"));
+
+  // Nothing reads the UDP port, and its flood must not starve the others.
+  Client client = studio.Open(4000);
+  for (int n = 0; n < 2000; ++n) {
+    studio.host().SendUdp(6000, {client.connection().remote().address, 6000}, sim::Bytes(1000, 'x'));
+    studio.RunFor(200us);
+  }
+  EXPECT_EQ(client.Ask(".SV12,5"), ".UV012,005");
+  ASSERT_TRUE(reconfigure(studio, client));
+  EXPECT_TRUE(studio.console().Contains("Interface - UDP socket (port 6000) initialised"));
+}
+
+TEST(CorePorts, LetsOnlyTheSameAddressDisplaceAClient) {
+  Studio studio;
+  Client first = studio.Open();
+  ASSERT_EQ(first.Ask(".#01"), ".A");
+  const sim::Host::Connection stranger = studio.host(251).Connect(first.connection().remote());
+  studio.RunFor(500ms);
+  EXPECT_TRUE(stranger->ended());
+  EXPECT_EQ(first.Ask(".#01"), ".A");
+
+  Client second = studio.Open();
+  EXPECT_EQ(second.Ask(".#01"), ".A");
+  EXPECT_TRUE(first.connection().ended());
+
+  // What came with the end of the stream still counts, and then the port is free for anyone.
+  second.SendLine(".SV12,5");
+  second.connection().Close();
+  studio.RunFor(500ms);
+  EXPECT_EQ(studio.Connect(studio.top(), 25, studio.host(251)).Ask(".IV12"), ".AV012,005");
+}
+
+TEST(CorePorts, KeepsConnectingToItsServer) {
+  Studio studio(as_tcp_client());
+  studio.host();
+  studio.RunFor(5s);  // Refused meanwhile.
+  studio.host().Listen(SERVER_PORT);
+  for (const auto leave : {&sim::TcpConnection::Close, &sim::TcpConnection::Abort}) {
+    std::optional<Client> server = accept(studio, 80s);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->Ask(".SV12,5"), ".UV012,005");
+    server->Send(".SV12,6");
+    studio.RunFor(100ms);
+    (server->connection().*leave)();
+  }
+  std::optional<Client> server = accept(studio);
+  ASSERT_TRUE(server);
+  EXPECT_EQ(server->Ask(".IV12"), ".AV012,005");
+}
+
+TEST(CorePorts, LeavesAServerThatStopsReadingAtAReconfiguration) {
+  Studio studio(as_tcp_client());
+  studio.host().Listen(SERVER_PORT);
+  std::optional<Client> server = accept(studio, 80s);
+  ASSERT_TRUE(server);
+  server->connection().StallReading(true);
+  for (int n = 0; n < 12; ++n) server->SendLine(".IVA1-1732");
+  studio.RunFor(3s);
+
+  Client control = studio.Open();
+  ASSERT_TRUE(reconfigure(studio, control));
+  // The port may have connected once more between the broken send and its shutdown.
+  studio.RunFor(1s);
+  do {
+    server = accept(studio);
+    ASSERT_TRUE(server);
+  } while (server->connection().ended());
+  server->ReadAll();
+  EXPECT_EQ(server->Ask(".#01"), ".A");
+}
+
+}  // namespace
+}  // namespace zmx::test

@@ -1,0 +1,99 @@
+// Whose table rules in each mode, and how the core's numbers reach the router's.
+#include "tests/system/syscon/studio.h"
+
+namespace zmx::test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+
+TEST(CoreRouting, LearnsTheRoutersRoutesAtStartAndFollowsItsOtherPorts) {
+  Studio studio;
+  Client client = studio.Open();
+  for (const int output : {1, 300, 576}) {
+    const std::string answer = client.Ask(".IV" + std::to_string(output));
+    EXPECT_EQ(std::stoi(answer.substr(answer.find(',') + 1)), studio.InputAt(output)) << answer;
+  }
+  studio.Open(3737).Send(".SV7,8\r.BL7\r");
+  EXPECT_THAT(client.ReadLines(), ElementsAre(".UV007,008", ".BA007,255"));
+}
+
+TEST(CoreRouting, KeepsTheOrderOfAQuickUnlockTakeAndLock) {
+  Studio studio;
+  Client client = studio.Open();
+  ASSERT_EQ(client.Ask(".BL600"), "") << "the map has no such destination";
+  ASSERT_EQ(client.Ask(".BL12"), ".BA012,255");
+  client.Send(".MV13-576,2\r.BU12\r.SV12,9\r.BL12\r");  // The list holds the others up in the queue.
+  client.ReadAll();
+  EXPECT_EQ(studio.InputAt(12), 9);
+  EXPECT_EQ(client.Ask(".BI12"), ".BA012,255");
+}
+
+TEST(CoreRouting, TalliesAWholeSalvoToFiveClients) {
+  Studio studio;
+  std::vector<Client> clients;
+  for (const u16 port : {25, 4000, 4001, 4002, 4003}) clients.push_back(studio.Open(port));
+  clients[0].SendLine(".MV1-576,576-1");
+  ASSERT_EQ(clients[0].ReadLine(), ".A");
+  for (Client& client : clients) {
+    const Lines tallies = client.ReadLines();
+    ASSERT_EQ(tallies.size(), 576);
+    EXPECT_EQ(tallies.front(), ".UV001,576");
+    EXPECT_EQ(tallies.back(), ".UV576,001");
+  }
+  for (int output = 1; output <= 576; ++output) ASSERT_EQ(studio.InputAt(output), 577 - output);
+}
+
+TEST(CoreRouting, GoesThroughTheMapAlsoForAnOutputMonitor) {
+  auto setup = master();
+  setup.files["router00.kvml"] = R"(
+    obj KnownDestOutputs() {
+      obj Dst(1) { obj LevelOutput(1) { OutputNumber = 20 } }
+      obj Dst(2) { obj LevelOutput(1) { OutputNumber = 1729 } OutputMonitor = 1 }
+      obj Dst(3) { obj LevelOutput(1) { OutputNumber = 2 } }
+    }
+    obj KnownSourceInputs() {
+      obj Src(1) { obj LevelInput(1) { InputNumber = 30 } }
+    })";
+  Studio studio(setup);
+  Client client = studio.Open();
+  Client router = studio.Open(3737);
+  converse(client, {{".SV1,1", {".UV001,001"}}, {".SV3,1", {".UV003,001"}}, {".SV1,2", {}}, {".SV4,1", {}}});
+  EXPECT_THAT(router.ReadLines(), ElementsAre(".UV020,030", ".UV002,030"));
+  converse(client, {{".&MONDST,1,1", {".UV002,001"}}});
+  EXPECT_THAT(router.ReadLines(), Contains(".UV1729,020"));
+}
+
+TEST(CoreRouting, InModeScRulesTheRouterFromItsOwnTable) {
+  Studio studio(
+      master_with_ports({"Interface = TCP TcpPort = 4000 Protocol = TALVEX AllowUpdatesAsTakes = 1"}, "sc"));
+  Client client = studio.Open();
+  converse(client, {
+                       {".SVB12,5", {".UVB012,005"}},
+                       {".SB1700,1700", {".UB1700,1700"}},
+                       {".BL12", {".BA012,255"}},
+                       {".SV12,6", {}},
+                       {".BU12", {".BA012,000"}},
+                       {".SB12,0", {".UB012,000"}},
+                       {".UB12,9", {}},
+                   });
+  EXPECT_EQ(studio.InputAt(12), 5);
+
+  // A tally is compared with its own level's source, whatever level V has.
+  Client peer = studio.Open(4000);
+  converse(peer, {{".UB12,5", {".UB012,005"}},
+                  {".UB12,7", {".UB012,007"}},
+                  {".UB12,7", {}},
+                  {".BA12,255", {".BA012,255"}}});
+}
+
+TEST(CoreRouting, LeavesSalvosToTheRouterWhenToldTo) {
+  auto setup = master();
+  change_file(setup, "system00.kvml", "targetZmxServer = 0", "targetZmxServer = 1");
+  Studio studio(setup);
+  Client client = studio.Open();
+  converse(client, {{".F2", {}}, {".F250", {}}, {".QF2", {".UV011,011", ".UV012,011"}}});
+}
+
+}  // namespace
+}  // namespace zmx::test
