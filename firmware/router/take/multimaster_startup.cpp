@@ -53,11 +53,14 @@ void CZmxMultiMasterRouter::StartupSyncStep(TSwitchReference reference) {
 void CZmxMultiMasterRouter::ApplyStartupTable() {
   for (const TLevelIdx level : ALL_LEVELS) {
     for (TSrcDest destination = 0; destination < MAX_DESTS; ++destination) {
-      const std::optional<u16> value = startup_.table.Get(destination, level);
-      if (!value) continue;
-      modified_.Mark(level, destination, *value);
-      table_.Set(destination, *value, level, /*quiet=*/true);
-      SendXptUpdate(destination, *value, level);
+      const std::optional<u16> offered = startup_.table.Get(destination, level);
+      if (!offered && IsModified(destination, level)) continue;  // The partner's change is still on its way.
+
+      // One that has arrived is written again, for its tally was lost while the table could not be read.
+      const u16 value = offered.value_or(table_.Get(destination, level));
+      modified_.Mark(level, destination, value);
+      table_.Set(destination, value, level, /*quiet=*/true);
+      SendXptUpdate(destination, value, level);
     }
   }
 }

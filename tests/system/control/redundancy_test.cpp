@@ -164,5 +164,20 @@ TEST(Redundancy, GivesUpOnlyToItsPartnerAndOnlyAfterAStatus) {
   }
 }
 
+TEST(Redundancy, AStartingControllerTalliesWhatItsPartnerChangedMeanwhile) {
+  Frame frame = Frame::Started();
+  frame.bottom().PowerOff();
+  frame.bottom().PowerOn();
+  frame.console(Slot::BOTTOM).Clear();
+  ASSERT_TRUE(frame.console(Slot::BOTTOM).WaitFor("Waiting for boot to complete", 60s));
+  Client bottom = frame.Connect(frame.bottom(), 3737);
+  frame.RunFor(1s);
+  frame.Connect(frame.top(), 3737).Send(".SV12,5\r.BL12\r");
+
+  const std::string tallies = bottom.ReadAll(3s);
+  EXPECT_NE(tallies.find(".UV012,005\r"), std::string::npos);
+  EXPECT_NE(tallies.find(".BA012,255\r"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zmx::test
