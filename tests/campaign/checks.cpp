@@ -9,12 +9,16 @@
 #include "net/socket.h"
 #include "net/tcp/pcb.h"
 #include "sim/frame/card_cage.h"
+#include "syscon/sc_system.h"
 
 namespace zmx::test::campaign {
 namespace {
 
 // A connection whose last packets were lost is closed by TCP's own timers.
 constexpr Time POOL_LIMIT = 11min;
+constexpr Time POOL_READING_PAUSE = 70ms;
+constexpr int FIRST_POOL_READINGS = 15;
+constexpr size_t MEMORY_SIZE = 64 << 20;
 
 // In words of battery SRAM, by level.
 constexpr size_t ROUTE_MEMORY[] = {32, 1776};
@@ -132,32 +136,36 @@ void Checks::CheckSettings(Slot slot) {
 }
 
 Checks::Pools Checks::PoolsInUse() {
-  return {{"packet buffers", zmx_m_in_use()},
-          {"network buffers", m_in_use()},
-          {"sockets", sockets_in_use()},
-          {"TCP control blocks", in_pcbs().GetCount()}};
+  Pools pools;
+  rig_.Run([&] {
+    pools = {{"packet buffers", zmx_m_in_use()},
+             {"network buffers", m_in_use()},
+             {"sockets", sockets_in_use()},
+             {"TCP control blocks", in_pcbs().GetCount()},
+             {"bytes of memory", MEMORY_SIZE - pmem_available()}};
+    if (!rig_.options().master_mode) return;
+    pools["name tables"] = static_cast<size_t>(ScSystem().names.in_use());
+    for (int n = 0; const CProtocol* protocol = ScSystem().protocols.GetProtocol(n); ++n)
+      pools["queued updates"] += static_cast<size_t>(protocol->updates_queued());
+  });
+  return pools;
 }
 
 // A keep-alive or a status may be passing through, so the lowest of some readings counts.
 void Checks::CheckPools() {
   if (first_) {
     pools_ = PoolsInUse();
-    for (int reading = 0; reading < 100; ++reading) {
-      rig_.Pass(10ms);
+    for (int reading = 0; reading < FIRST_POOL_READINGS; ++reading) {
+      rig_.Pass(POOL_READING_PAUSE);
       for (const auto& [pool, count] : PoolsInUse()) pools_[pool] = std::min(pools_[pool], count);
     }
   }
+  const Time deadline = rig_.now() + POOL_LIMIT;
   for (const auto& [pool, normal] : pools_) {
-    rig_.Await(text("the ", pool, " in use to fall from ", PoolsInUse()[pool], " to ", normal), POOL_LIMIT,
-               [&] { return PoolsInUse()[pool] <= normal; });
+    for (size_t count = 0; (count = PoolsInUse()[pool]) > normal; rig_.Pass(POOL_READING_PAUSE)) {
+      if (rig_.now() >= deadline) throw Violation(count, ' ', pool, " are in use in place of ", normal);
+    }
   }
-
-  // Stacks and the kernel's records come from here.
-  u32 memory = 0;
-  rig_.Run([&] { memory = pmem_available(); });
-  if (first_) free_memory_ = memory;
-  if (memory < free_memory_)
-    throw Violation("the free memory has shrunk by ", free_memory_ - memory, " bytes");
 }
 
 }  // namespace zmx::test::campaign

@@ -18,7 +18,7 @@ class Checks final : public Actor {
 
  private:
   using Pools = std::map<std::string, size_t>;
-  static Pools PoolsInUse();
+  Pools PoolsInUse();
 
   void CheckRunning(Slot slot);
   void CheckControl();
@@ -36,7 +36,6 @@ class Checks final : public Actor {
   std::vector<ConsoleWatch> panics_;
   std::array<sim::Bytes, std::size(SLOTS)> flash_;
   Pools pools_;
-  u32 free_memory_ = 0;
   bool first_ = true;
 };
 

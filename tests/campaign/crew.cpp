@@ -6,6 +6,7 @@ namespace {
 constexpr u8 FIRST_HOST = 10;
 constexpr u16 ROUTER_PORTS[] = {3737, 3738};
 constexpr u16 CORE_PORTS[] = {25, 4000, 4003};
+constexpr u32 CORE_BAUD = 38400;
 
 }  // namespace
 
@@ -27,7 +28,10 @@ Crew::Crew(Rig& rig, Ledger& ledger) {
   }
   serial.emplace_back(rig, ledger, "S1", std::nullopt, master_mode ? Server::CORE : Server::ROUTER);
   tlink.emplace_back(rig, ledger, "T1");
-  if (!master_mode) {
+  if (master_mode) {
+    // A controller that is starting has the port at another rate, until its core has read the configuration.
+    rig.serial("S1").SetFormat({.baud = CORE_BAUD});
+  } else {
     serial.emplace_back(rig, ledger, "S4", std::nullopt, Server::ROUTER);
     takers.push_back(&tlink.front());
   }

@@ -149,10 +149,7 @@ bool TalvexOperator::HearLine() {
 }
 
 void TalvexOperator::HearTally(Level level, int destination, int value) {
-  // A core that has just started answers for its empty table until the router's tallies have filled it.
-  const bool maybe_unfilled =
-      server_ == Server::CORE && level == LOCK && tallied_.at(level, destination) == Table::UNKNOWN;
-  if (!maybe_unfilled) ledger_.CheckGuard(text("a tally on ", name()), level, destination, value);
+  ledger_.CheckGuard(text("a tally on ", name()), level, destination, value);
   tallied_.at(level, destination) = value;
   last_tally_ = rig_.now();
 }
