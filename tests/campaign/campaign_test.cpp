@@ -24,7 +24,9 @@ TEST_P(Campaign, TheFrameKeepsItsPromises) {
   EXPECT_TRUE(report.failure.empty()) << report.failure;
 }
 
-INSTANTIATE_TEST_SUITE_P(Short, Campaign, testing::Values(Case{false, 1}, Case{false, 2}, Case{true, 1}, Case{true, 2}), name_of);
+INSTANTIATE_TEST_SUITE_P(Short, Campaign,
+                         testing::Values(Case{false, 1}, Case{false, 2}, Case{true, 1}, Case{true, 2}),
+                         name_of);
 
 }  // namespace
 }  // namespace zmx::test::campaign

@@ -8,6 +8,7 @@
 #include "net/mbuf.h"
 #include "net/socket.h"
 #include "net/tcp/pcb.h"
+#include "sim/board/mpc8270.h"
 #include "sim/frame/card_cage.h"
 #include "syscon/sc_system.h"
 
@@ -18,7 +19,6 @@ namespace {
 constexpr Time POOL_LIMIT = 11min;
 constexpr Time POOL_READING_PAUSE = 70ms;
 constexpr int FIRST_POOL_READINGS = 15;
-constexpr size_t MEMORY_SIZE = 64 << 20;
 
 // In words of battery SRAM, by level.
 constexpr size_t ROUTE_MEMORY[] = {32, 1776};
@@ -142,7 +142,7 @@ Checks::Pools Checks::PoolsInUse() {
              {"network buffers", m_in_use()},
              {"sockets", sockets_in_use()},
              {"TCP control blocks", in_pcbs().GetCount()},
-             {"bytes of memory", MEMORY_SIZE - pmem_available()}};
+             {"bytes of memory", sim::Mpc8270::MEMORY_SIZE - pmem_available()}};
     if (!rig_.options().master_mode) return;
     pools["name tables"] = static_cast<size_t>(ScSystem().names.in_use());
     for (int n = 0; const CProtocol* protocol = ScSystem().protocols.GetProtocol(n); ++n)
