@@ -17,6 +17,7 @@
 #include "kernel/print.h"
 #include "manage/ftp/ftp_server.h"
 #include "manage/menus/user_menu.h"
+#include "manage/snmp/agent.h"
 #include "manage/telnet/telnet_console.h"
 #include "net/netcfg.h"
 #include "report/alarm.h"
@@ -119,7 +120,7 @@ constexpr Step STEPS[] = {
 
     {"TELN", "Initialize the telnet server", ALWAYS, [] { telnet_console_init(TELNET_PRIORITY); }},
 
-    // SAGT
+    {"SAGT", "Initialize the SNMP agent task", ALWAYS, snmp_start},
 
     {"FPGI", "Initialize the FPGA Interrupts", NOT_IN_UPGRADE, frame_sync_init},
 

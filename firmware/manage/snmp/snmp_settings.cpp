@@ -10,16 +10,20 @@ namespace {
 
 // The read-only community, then the read-write one, each padded with zeros.
 constexpr size_t FIELD_SIZE = Community::capacity();
-using CommunityRecord = std::array<u8, 2 * FIELD_SIZE>;
+constexpr int RECORD_SIZE = 2 * FIELD_SIZE;
+
+const char* default_community(const char* variable, const char* factory_value) {
+  const char* const configured = bootenv_find(variable);
+  return configured != nullptr ? configured : factory_value;
+}
 
 Community load_community(size_t offset, const char* variable, const char* factory_value) {
-  CommunityRecord record;
-  if (settings_read(record.data(), record.size(), PRESET_SNMP_COMMUNITIES) == std::ssize(record)) {
+  std::array<u8, RECORD_SIZE + 1> record;  // The extra byte shows a record that is too long.
+  if (settings_read(record.data(), record.size(), PRESET_SNMP_COMMUNITIES) == RECORD_SIZE) {
     const std::string_view field = text_of(std::span(record).subspan(offset, FIELD_SIZE));
     return Community({field.begin(), std::ranges::find(field, '\0')});
   }
-  const char* const configured = bootenv_find(variable);
-  return Community(configured != nullptr ? configured : factory_value);
+  return Community(default_community(variable, factory_value));
 }
 
 }  // namespace
@@ -30,8 +34,10 @@ Community snmp_load_write_community() {
   return load_community(FIELD_SIZE, ENV_SNMP_WRITE_COMMUNITY, "wrcommx");
 }
 
+const char* snmp_trap_community() { return default_community(ENV_SNMP_TRAP_COMMUNITY, "trapcm"); }
+
 bool snmp_save_communities(const Community& read, const Community& write) {
-  CommunityRecord record{};
+  std::array<u8, RECORD_SIZE> record{};
   std::ranges::copy(bytes_of(read.view()), record.begin());
   std::ranges::copy(bytes_of(write.view()), record.begin() + FIELD_SIZE);
   return settings_write(record.data(), record.size(), PRESET_SNMP_COMMUNITIES) == 0;

@@ -15,6 +15,9 @@ Community snmp_load_read_community();
 Community snmp_load_write_community();
 bool snmp_save_communities(const Community& read, const Community& write);
 
+// Only the boot environment changes this one.
+const char* snmp_trap_community();
+
 // The stored trap destinations, in their order and without gaps.
 class TrapList {
  public:

@@ -6,6 +6,7 @@
 namespace zmx {
 
 inline constexpr size_t PRODUCT_NAME_SIZE = 16;
+inline constexpr char DEFAULT_PRODUCT_NAME[] = "ZMX 3G";
 
 // A text that is too long is stored cut, and without its terminator.
 bool set_product_name(const char* text);

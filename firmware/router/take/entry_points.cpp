@@ -8,8 +8,6 @@
 namespace zmx {
 namespace {
 
-constexpr char DEFAULT_PRODUCT_NAME[] = "ZMX 3G";
-
 CZMXRouter router_object;
 CZMXRouter* router = nullptr;
 
