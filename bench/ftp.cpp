@@ -1,4 +1,4 @@
-// What an FTP upload takes, and what it costs the takes, in simulated time.
+// What an FTP upload takes, and what it and an SNMP walk cost the takes, in simulated time.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include "tests/support/crosspoint_tap.h"
 #include "tests/support/files.h"
 #include "tests/support/ftp_client.h"
+#include "tests/support/snmp_manager.h"
 
 namespace zmx::test {
 namespace {
@@ -18,9 +19,39 @@ namespace {
 constexpr size_t MEGABYTES = 4;
 constexpr TSrcDest OUTPUTS = 576;
 
+// Walks the tree over and over, with each request straight after the last answer.
+class EndlessWalk {
+ public:
+  explicit EndlessWalk(Frame& frame) : host_(frame.host(249)) {
+    host_.OnUdp(OWN_PORT, [this](const sim::Datagram& answer) {
+      const SnmpResponse response = SnmpResponse::Decode(sim::text_of(answer.payload));
+      ++answers_;
+      AskForNext(response.error_status == 0 ? response.name : ROOT);
+    });
+    AskForNext(ROOT);
+  }
+  ~EndlessWalk() {
+    host_.OnUdp(OWN_PORT, [](const sim::Datagram& /*answer*/) {});
+  }
+
+  int answers() const { return answers_; }
+
+ private:
+  static constexpr u16 OWN_PORT = 40161;
+  static constexpr char ROOT[] = "0.0";
+
+  void AskForNext(const std::string& name) {
+    host_.SendUdp(OWN_PORT, {sim::controller_address(Slot::TOP), 161},
+                  sim::bytes_of(SnmpRequest{SnmpRequest::GET_NEXT, ber::binding(name)}.Encode()));
+  }
+
+  sim::Host& host_;
+  int answers_ = 0;
+};
+
 // One take after another is made for as long as the upload lasts. Without a volume nothing is uploaded,
 // which gives the latency to compare with.
-void TakesDuringUpload(benchmark::State& state, const std::string& volume) {
+void TakesDuringUpload(benchmark::State& state, const std::string& volume, bool with_walk) {
   const std::string contents = noise(MEGABYTES << 20);
   for (auto _ : state) {
     Setup setup;
@@ -45,6 +76,9 @@ void TakesDuringUpload(benchmark::State& state, const std::string& volume) {
     };
     board.Spawn(take_all_the_while, PORT_THREAD_PRIORITY);
 
+    std::optional<EndlessWalk> walk;
+    if (with_walk) walk.emplace(board);
+
     const sim::Time start = board.now();
     if (volume.empty())
       board.RunFor(1s);
@@ -54,6 +88,8 @@ void TakesDuringUpload(benchmark::State& state, const std::string& volume) {
     else
       state.SkipWithError("the upload failed");
     uploading = false;
+    if (walk) state.counters["snmp_requests"] = walk->answers();
+    walk.reset();
     board.RunFor(1s);
 
     state.counters["takes"] = static_cast<double>(accepted_at.size());
@@ -69,9 +105,17 @@ void TakesDuringUpload(benchmark::State& state, const std::string& volume) {
   }
 }
 
-BENCHMARK_CAPTURE(TakesDuringUpload, none, "")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TakesDuringUpload, cflash, "/[cflash]")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TakesDuringUpload, boot, "/[boot]")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TakesDuringUpload, none, "", false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TakesDuringUpload, cflash, "/[cflash]", false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TakesDuringUpload, boot, "/[boot]", false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TakesDuringUpload, cflash_and_walk, "/[cflash]", true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TakesDuringUpload, boot_and_walk, "/[boot]", true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zmx::test
