@@ -16,9 +16,6 @@ constexpr u16 LAST_EPHEMERAL_PORT = 65535;
 
 constexpr size_t QUEUE_BYTE_LIMIT = 16383;
 
-// With fewer buffers free, a queue keeps only one datagram: an endpoint that nobody reads must not take all.
-constexpr u32 QUEUE_RESERVE = 32;
-
 enum DebugCategory : u32 { DEBUG_ERRORS = 1, DEBUG_INPUT = 8 };
 constexpr u32 DEBUG_MASK = DEBUG_ERRORS;
 constexpr bool debugging(DebugCategory category) { return (DEBUG_MASK & category) != 0; }
@@ -189,7 +186,7 @@ void udp_input(Packet m, size_t header_length) {
 
   const size_t length = m_length(*m);
   if (endpoint->queued_bytes + length > QUEUE_BYTE_LIMIT) return;
-  if (!endpoint->queue.empty() && m_available() < QUEUE_RESERVE) return;
+  if (!endpoint->queue.empty() && m_available() < UDP_QUEUE_RESERVE) return;
   endpoint->queued_bytes += length;
   endpoint->queue.Push(std::move(m));
   sema_post(&endpoint->received);

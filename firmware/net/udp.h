@@ -21,6 +21,9 @@ namespace zmx {
 // What fits one frame: IP output does not fragment.
 inline constexpr size_t UDP_MAX_PAYLOAD = 1472;
 
+// With fewer buffers free, a queue keeps only one datagram: an endpoint that nobody reads must not take all.
+inline constexpr u32 UDP_QUEUE_RESERVE = 32;
+
 // The stack's own fields. It must stay where it is while it is open.
 struct udp_endpoint : TIntrusiveNode<> {
   static constexpr size_t MAX_MEMBERSHIPS = 8;

@@ -1,6 +1,7 @@
 // TCP segment by segment, against a peer that the test plays itself.
 #include "net/mbuf.h"
 #include "net/tcp/timers.h"
+#include "net/udp.h"
 #include "tests/net/fixture.h"
 
 namespace zmx::test {
@@ -173,11 +174,24 @@ TEST_F(Tcp, AcknowledgesLateInOrderAndAtOnceOutOfOrder) {
   EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS);
 }
 
-TEST_F(Tcp, SegmentsOutOfOrderLeaveRoomForTheMissingOne) {
+TEST_F(Tcp, SegmentsOutOfOrderLeaveRoomForDatagramsAndForTheMissingOne) {
   Open();
   for (int sequence = 2; sequence < 102; ++sequence) Say(ACK, sequence, 1, "x");
-  EXPECT_EQ(m_available(), 16u);
-  EXPECT_THAT(Say(ACK, 1, 1, "x"), ElementsAre("A 1 50"));
+
+  // As many as the partner's answer with its route table, while their reader is busy.
+  constexpr size_t BURST = 12;
+  udp_endpoint endpoint;
+  board.Run([&] {
+    udp_socket(&endpoint);
+    udp_bind(&endpoint, {.port = PORT});
+  });
+  const u32 before = m_in_use();
+  for (size_t i = 0; i < BURST; ++i) board.wire.Send(datagram(CARD, PORT, "take"));
+  board.Settle();
+  EXPECT_EQ(m_in_use() - before, BURST);
+
+  EXPECT_THAT(Say(ACK, 1, 1, "x"), ElementsAre("A 1 18"));
+  board.Run([&] { udp_close(&endpoint); });
 }
 
 TEST_F(Tcp, TakesNoMoreThanItsWindowAndOpensItWhenRead) {

@@ -4,11 +4,16 @@
 
 #include "net/tcp/congestion.h"
 #include "net/tcp/output.h"
+#include "net/udp.h"
 
 namespace zmx {
 namespace {
 
 using enum TcpState;
+
+// A segment that is dropped comes again. The calls between the controllers do not, so segments that wait for
+// a gap to be filled leave room for a burst of datagrams.
+constexpr u32 EARLY_SEGMENT_RESERVE = UDP_QUEUE_RESERVE + REASSEMBLY_RESERVE;
 
 bool peer_has_finished(TcpState state) {
   return state == CLOSE_WAIT || state == CLOSING || state == LAST_ACK || state == TIME_WAIT;
@@ -254,7 +259,7 @@ void Arrival::QueueText() {
   const bool is_next = header_.sequence == tp_.rcv_nxt && tp_.t_state >= ESTABLISHED;
   // Anything out of order is acknowledged at once, which is how the peer learns of a gap.
   if (!is_next || !tp_.early.empty() || tp_.t_state != ESTABLISHED) tp_.ack_now = true;
-  if (!is_next && m_available() < REASSEMBLY_RESERVE) return;
+  if (!is_next && m_available() < EARLY_SEGMENT_RESERVE) return;
   text_->position = header_.sequence.value;
   text_->flags = header_.Has(FLAG_FIN) ? M_LAST : 0;
   tp_.early.Insert(std::move(text_));
