@@ -44,6 +44,8 @@ std::optional<char> ScMenuPort::ScConsoleGetc() {
 
 std::optional<ScMenuPort::Line> ScMenuPort::ScConsoleReadLine() {
   const char key = ScConsoleGetc().value_or('\0');
+  // A newcomer's first carriage return must not confirm what the last peer left half typed.
+  if (stream_->CheckNewConnection()) line_.Clear();
   if (key == '\r') {
     ScConsolePutc('\n');
     const Line line = std::exchange(line_, {});

@@ -66,6 +66,20 @@ TEST(CoreConsole, SelfTestSparesTheSalvosAndEndsWithAReconfiguration) {
   EXPECT_EQ(memory[0], memory[1]);
 }
 
+TEST(CoreConsole, ForgetsHalfAnAnswerWithItsConnection) {
+  Studio studio;
+  ASSERT_EQ(studio.Open().Ask(".SV20,5"), ".UV020,005");
+  Client menu = studio.Open(MENU_PORT);
+  type(menu, {"2", "6", "1"});
+  menu.Send("y");
+  ASSERT_EQ(menu.ReadAll(), "y");
+
+  // The carriage return that any newcomer sends, to see the menu, must not start the test.
+  Client next = studio.Open(MENU_PORT);
+  EXPECT_THAT(type(next, {""}), HasSubstr("(01) Start Test"));
+  EXPECT_EQ(studio.InputAt(20), 5);
+}
+
 TEST(CoreConsole, SelfTestReportsADestinationThatDoesNotFollow) {
   Studio studio;
   Client client = studio.Open();
