@@ -37,22 +37,31 @@ void TalvexLink::RunProtocol() {
   u32 last_refresh = 0;
   u32 last_poll = 0;
   while (_ProtocolRunning) {
-    u8 byte = 0;
-    const bool received = stream_->ReceiveTimeout({&byte, 1}, RECEIVE_WAIT_MS) != 0;
-    // Before the byte is stored: half a line of the last peer's must not be completed by the next.
-    const bool new_peer = stream_->CheckNewConnection();
-    if (new_peer) {
-      line_.Clear();
-      excess_ = 0;
-    }
-    if (received) Collect(static_cast<char>(byte));
-
+    const bool new_peer = Receive().new_peer;
     const bool is_serial = stream_->GetPortKind() == PORT_SERIAL;
     if (RefreshOnConnection && (new_peer || (is_serial && std::exchange(refresh_requested_, false))))
       PollDestinations(true);
     if (is_due(PeriodicRefresh, last_refresh)) PollDestinations(false);
     if (is_due(PeriodicPoll, last_poll)) SendMessage({.kind = TALVEX_HEX, .number = TALVEX_KEEP_ALIVE});
   }
+}
+
+TalvexLink::Reception TalvexLink::Receive() {
+  u8 byte = 0;
+  const bool received = stream_->ReceiveTimeout({&byte, 1}, RECEIVE_WAIT_MS) != 0;
+  // Before the byte is stored: half a line of the last peer's must not be completed by the next.
+  const bool new_peer = stream_->CheckNewConnection();
+  if (new_peer) {
+    line_.Clear();
+    excess_ = 0;
+  }
+  if (received) Collect(static_cast<char>(byte));
+  return {.received = received, .new_peer = new_peer};
+}
+
+void TalvexLink::FinishLine() {
+  for (size_t count = 0; count < line_.capacity() && !line_.empty(); ++count)
+    if (!Receive().received) return;
 }
 
 // Only a carriage return ends a line. A line feed after it is the first character of the next.

@@ -24,6 +24,9 @@ class TalvexLink : public CConfigurableProtocol {
 
   void RunProtocol() override;
 
+  // After the loop: reads and executes the rest of a line that has begun, unless the peer pauses.
+  void FinishLine();
+
   // Here only what every port does alike. Anything else is answered ".E".
   virtual void ExecuteMessage(const TTalvexMessage& message);
 
@@ -47,6 +50,12 @@ class TalvexLink : public CConfigurableProtocol {
   }
 
  private:
+  struct Reception {
+    bool received;
+    bool new_peer;
+  };
+
+  Reception Receive();  // At most one character.
   void Collect(char character);
 
   IStreamPortIO* stream_ = nullptr;

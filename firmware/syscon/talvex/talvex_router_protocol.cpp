@@ -9,6 +9,13 @@ void CTalvexRouterProtocol::Init(IStreamPortIO* port, CProtocolManager* manager)
   TalvexLink::Init(port, manager);
 }
 
+// The pipe and the table outlive a reconfiguration, and the router repeats nothing: a tally that was cut in
+// two would leave the table wrong.
+void CTalvexRouterProtocol::RunProtocol() {
+  TalvexLink::RunProtocol();
+  FinishLine();
+}
+
 void CTalvexRouterProtocol::ExecuteMessage(const TTalvexMessage& message) {
   if (message.kind == TALVEX_UPDATE || (message.kind == TALVEX_TALLY && InterrogatesPeer())) {
     for (const auto& route : RouterToXpts(message.source, message.destination, message.levels))

@@ -16,6 +16,7 @@ class CTalvexRouterProtocol final : public TalvexLink {
   void SetLockLevels(TLevel levels) { lock_levels_ = levels; }
 
  private:
+  void RunProtocol() override;
   void ExecuteMessage(const TTalvexMessage& message) override;
 
   bool SendRouteTake(TSrcDest source, TSrcDest dest, TLevel levels) override;

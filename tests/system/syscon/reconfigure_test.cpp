@@ -90,6 +90,58 @@ TEST(CoreReconfiguration, IsNotNeededWhenAStalledPeerConnectsAgain) {
   EXPECT_EQ(other.Ask(".#01"), ".A");
 }
 
+// The router is never interrogated, so a tally that was lost would leave the table wrong for good.
+void expect_table_like_cards(Studio& studio) {
+  Client client = studio.Open();
+  client.ReadAll();
+  client.SendLine(".IV1-576");
+  const Lines answers = client.ReadLines();
+  ASSERT_EQ(answers.size(), 576);
+  for (int output = 1; output <= 576; ++output) {
+    const std::string& answer = answers[output - 1];
+    ASSERT_EQ(std::stoi(answer.substr(answer.find(',') + 1)), studio.InputAt(output)) << answer;
+  }
+}
+
+TEST(CoreReconfiguration, LosesNoTallyOfARouterThatGoesOnSwitching) {
+  Studio studio;
+  Client router = studio.Open(3737);
+  for (int round = 1; round <= 8; ++round) {
+    Client control = studio.Open();
+    studio.console().Clear();
+    control.SendLine(".#12");
+    for (int output = 1; !studio.console().Contains("Start requested"); output = output % 576 + 1) {
+      router.SendLine(".SV" + std::to_string(output) + "," + std::to_string(round));
+      studio.RunFor(500us);
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_table_like_cards(studio)) << round;
+  }
+}
+
+TEST(CoreReconfiguration, IsNotHeldUpWhenAStalledPeerHasBlockedThePipe) {
+  Studio studio(master_with_ports({"Interface = TCP TcpPort = 4000 Protocol = TALVEX",
+                                   "Interface = TCP TcpPort = 4001 Protocol = TALVEX"}));
+  Client reader = studio.Open(4000);
+  Client router = studio.Open(3737);
+  reader.connection().StallReading(true);
+  for (int n = 0; n < 12; ++n) reader.SendLine(".IVA1-1732");
+  studio.RunFor(3s);
+  for (int output = 1; output <= 576; ++output) {
+    router.SendLine(".BL" + std::to_string(output));
+    router.SendLine(".BU" + std::to_string(output));
+    studio.RunFor(1ms);
+  }
+  Client other = studio.Open(4001);
+  other.SendLine(".MV1-576,9");
+  studio.RunFor(2s);
+
+  Client control = studio.Open();
+  control.ReadAll();
+  ASSERT_NE(control.Ask(".IV576"), ".AV576,009") << "the router's tallies wait in the pipe";
+  ASSERT_TRUE(reconfigure(studio, control));
+  expect_table_like_cards(studio);
+}
+
 TEST(CoreReconfiguration, CarriesOnWithMissingAndBrokenFiles) {
   auto setup = master();
   setup.files.erase("sysnames.kvml");
