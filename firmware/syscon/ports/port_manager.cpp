@@ -78,7 +78,8 @@ CAcceptServer* CPortManager::FindAcceptServer(int tcp_port) {
 IPortIO* CPortManager::FindByPortType(TPortType type, int id) const {
   const SerialPlace place = place_of(type, id);
   for (IPortIO& port : used_)
-    if (port.GetPortKind() == place.kind && port.GetPortId() == place.id) return &port;
+    if (port.GetPortKind() == place.kind && (place.id == ANY_ID || port.GetPortId() == place.id))
+      return &port;
   return nullptr;
 }
 

@@ -11,6 +11,7 @@ namespace zmx {
 class CPortManager : Pinned {
  public:
   static constexpr int FIXED_TALVEX_PORT = 25;
+  static constexpr int ANY_ID = -1;
   using Name = BoundedString<15>;
 
   void Init();
@@ -25,7 +26,7 @@ class CPortManager : Pinned {
 
   CAcceptServer* FindAcceptServer(int tcp_port);
 
-  // Among the open ones. The id counts only for TCP servers and UDP.
+  // Among the open ones. The id counts only for TCP servers and UDP, and may be ANY_ID.
   IPortIO* FindByPortType(TPortType type, int id) const;
 
   static Name PortName(TPortType type);
