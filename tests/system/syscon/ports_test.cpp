@@ -33,6 +33,8 @@ TEST(CorePorts, SkipsWhatItCannotStartAndRunsTheRest) {
       "Interface = COM6 Protocol = TALVEX",
       "Interface = COM7 Protocol = TALVEX",
       "Interface = COM2 Baudrate = 0 Protocol = TALVEX",
+      "Interface = COM3 Baudrate = 1 DataBits = 99 Protocol = TALVEX",
+      "Interface = COM4 Baudrate = 2000000000 DataBits = 0 Protocol = TALVEX",
       "Interface = COM1 Protocol = TALVEX",
       "Interface = COM1 Protocol = TALVEX",
       "Interface = UDP UdpPort = 6000 Protocol = ITLINK_SLAVE",

@@ -1,0 +1,99 @@
+// The TCP ports alone, in the moments that a running core passes too quickly to be caught in.
+#include <gtest/gtest.h>
+
+#include "base/bytes.h"
+#include "sim/peers/host.h"
+#include "syscon/ports/client_socket.h"
+#include "syscon/ports/server_socket.h"
+#include "tests/support/network.h"
+
+namespace zmx::test {
+namespace {
+
+constexpr u16 PORT = 4000;
+
+class TcpPorts : public testing::Test {
+ protected:
+  TcpPorts() {
+    StartNetwork(board);
+    board.Run([&] {
+      CPlatformServices::Init();
+      client.InitResources();
+      listener.SetServerPort(PORT);
+      for (CServerSocket& server : servers) {
+        server.InitResources();
+        server.Init(PORT);
+        listener.AddClient(&server);
+      }
+      listener.Start();
+    });
+  }
+
+  sim::Host::Connection Visit(u8 host = 250, sim::Time wait = 200ms) {
+    const sim::Host::Connection connection =
+        board.host(host).Connect({sim::controller_address(Slot::TOP), PORT});
+    board.RunFor(wait);
+    return connection;
+  }
+
+  // What reaches the peer when the port sends "hello".
+  std::string Greeting(IStreamPortIO& port, sim::TcpConnection& peer) {
+    board.Run([&] { port.Send(bytes_of("hello")); });
+    board.RunFor(50ms);
+    return peer.Take();
+  }
+
+  CAcceptServer listener;
+  std::array<CServerSocket, 2> servers;
+  CClientSocket client;
+  Board board;
+};
+
+TEST_F(TcpPorts, APeerReturnsToItsOwnSocketAndTheOthersTakeWhatIsFree) {
+  const auto first = Visit();
+  const auto again = Visit();
+  EXPECT_TRUE(first->ended());
+  EXPECT_TRUE(servers[1].IsFree());
+
+  const auto second = Visit(251);
+  EXPECT_TRUE(Visit(252)->ended());
+  EXPECT_EQ(Greeting(servers[0], *again), "hello");
+  EXPECT_EQ(Greeting(servers[1], *second), "hello");
+}
+
+TEST_F(TcpPorts, AConnectionThatWasResetWhileItWaitedDisplacesNobody) {
+  const auto live = Visit();
+
+  // Handing one connection over takes 10 ms, in which the next one waits.
+  const auto other = Visit(251, 2ms);
+  const auto impatient = Visit(250, 2ms);
+  ASSERT_TRUE(impatient->established());
+  impatient->Abort();
+  board.RunFor(200ms);
+  EXPECT_EQ(Greeting(servers[0], *live), "hello");
+  EXPECT_EQ(Greeting(servers[1], *other), "hello");
+}
+
+TEST_F(TcpPorts, AClientDropsAConnectionThatIsNoLongerWanted) {
+  const Board::Job changes[] = {[&] { client.Shutdown(); },
+                                [&] { client.Init(sim::HOST_ADDRESS, PORT + 1); }};
+  sim::Host& server = board.host();
+  server.Listen(PORT);
+  for (const Board::Job& change : changes) {
+    server.Mute(true);
+    board.Run([&] { client.Init(sim::HOST_ADDRESS, PORT); });
+    board.RunFor(500ms);
+    board.Run(change);
+    server.Mute(false);
+    board.RunFor(30s);
+
+    const sim::Host::Connection late = server.Accept(PORT);
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(late->ended());
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(server.Accept(PORT));
+  }
+}
+
+}  // namespace
+}  // namespace zmx::test
