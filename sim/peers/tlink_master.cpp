@@ -1,18 +1,9 @@
 #include "sim/peers/tlink_master.h"
 
-#include <algorithm>
-#include <numeric>
 #include <utility>
 
 namespace sim {
 namespace {
-
-struct FixedFrame {
-  u8 start;
-  size_t body_size;
-};
-constexpr FixedFrame FIXED_FRAMES[] = {{0xFA, 2}, {0xFB, 6}, {0xFC, 12}, {0xFE, 254}};
-constexpr u8 START_WITH_LENGTH = 0xFD;
 
 constexpr u8 ACK = 0x04;
 constexpr u8 POLL = 0x06;
@@ -25,8 +16,6 @@ constexpr u8 WIDE = 0x82;
 
 // No router has this many changes to tell: a slave that goes on is broken.
 constexpr unsigned MAX_UPDATES = 10000;
-
-u8 sum_of(ByteView bytes) { return static_cast<u8>(std::accumulate(bytes.begin(), bytes.end(), 0u)); }
 
 bool is_answer(const Bytes& body, u8 command) { return !body.empty() && body[0] == command; }
 
@@ -41,29 +30,8 @@ TlinkMaster::~TlinkMaster() {
   line_.OnReceive([](u8) {});
 }
 
-Bytes TlinkMaster::Frame(const Bytes& body, bool with_length) {
-  const FixedFrame* fixed = std::ranges::find(FIXED_FRAMES, body.size(), &FixedFrame::body_size);
-  Bytes frame = with_length || fixed == std::end(FIXED_FRAMES)
-                    ? Bytes{START_WITH_LENGTH, static_cast<u8>(body.size() + 1)}
-                    : Bytes{fixed->start};
-  for (const u8 byte : body) frame.push_back(byte);
-  frame.push_back(sum_of(ByteView(frame).subspan(1)));
-  return frame;
-}
-
 void TlinkMaster::Receive(u8 byte) {
-  incoming_.push_back(byte);
-  const FixedFrame* fixed = std::ranges::find(FIXED_FRAMES, incoming_[0], &FixedFrame::start);
-  const bool with_length = incoming_[0] == START_WITH_LENGTH;
-  if (with_length && incoming_.size() < 3) return;
-  if (fixed != std::end(FIXED_FRAMES) && incoming_.size() < fixed->body_size + 2) return;
-  if (with_length && incoming_.size() < incoming_[1] + 2u) return;
-
-  const Bytes frame = std::exchange(incoming_, {});
-  if (frame.size() >= 4 && sum_of(ByteView(frame).subspan(1, frame.size() - 2)) == frame.back())
-    bodies_.emplace_back(frame.begin() + (with_length ? 2 : 1), frame.end() - 1);
-  else
-    bad_bytes_ += static_cast<unsigned>(frame.size());
+  if (std::optional<Bytes> body = receiver_.Feed(byte)) bodies_.push_back(std::move(*body));
 }
 
 Bytes TlinkMaster::Read(Time limit) {

@@ -6,12 +6,13 @@
 #include <optional>
 
 #include "sim/board/serial_line.h"
+#include "sim/peers/tlink_packet.h"
 
 namespace sim {
 
 class TlinkMaster : Pinned {
  public:
-  static constexpr u8 BROADCAST = 0xEF;
+  static constexpr u8 BROADCAST = tlink::BROADCAST;
   static constexpr Time PATIENCE = 200ms;
 
   // From 0.
@@ -28,7 +29,7 @@ class TlinkMaster : Pinned {
 
   // With start byte and checksum: of a fixed length where the body has one, unless a length byte is asked
   // for.
-  static Bytes Frame(const Bytes& body, bool with_length = false);
+  static Bytes Frame(const Bytes& body, bool with_length = false) { return tlink::packet(body, with_length); }
 
   void Send(const Bytes& body, bool with_length = false) { line_.Send(Frame(body, with_length)); }
 
@@ -45,7 +46,7 @@ class TlinkMaster : Pinned {
   std::vector<Crosspoint> CollectUpdates();
 
   void SetSlaveAddress(u8 address) { address_ = address; }
-  unsigned bad_bytes() const { return bad_bytes_; }  // Those that were no part of a good frame.
+  unsigned bad_bytes() const { return receiver_.bad_bytes(); }  // Those that were no part of a good frame.
 
  private:
   void Receive(u8 byte);
@@ -54,10 +55,9 @@ class TlinkMaster : Pinned {
   Engine& engine_;
   SerialLine& line_;
   u8 address_;
-  Bytes incoming_;
+  tlink::Receiver receiver_;
   std::deque<Bytes> bodies_;
   std::vector<Crosspoint> updates_;
-  unsigned bad_bytes_ = 0;
 };
 
 }  // namespace sim
