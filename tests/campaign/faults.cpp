@@ -19,6 +19,7 @@ constexpr int MOST_FAULTS = 14;
 // card and then polls them a hundred times before it watches the paths.
 constexpr Time RECOVERY = 10s;
 constexpr Time NEGOTIATION = 20s;
+constexpr Time FIRST_CONTROL = 28s;  // From the start of the run.
 constexpr Time TAKEOVER = 13s;
 constexpr Time FRESH_START = 60s;
 
@@ -198,6 +199,7 @@ Faults::Detail Faults::FailPath() {
   const int output = ledger_.RandomTake().destination;
   if (!failed_paths_.insert(output).second) return std::nullopt;
   rig_.cards().SetMainPathDead(output, true);
+  recovered_at_ = std::max(recovered_at_, FIRST_CONTROL + FRESH_START);
   return text("output ", output);
 }
 
