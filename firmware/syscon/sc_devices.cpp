@@ -15,12 +15,12 @@ bool attach_router(CScSystem& core, const TScDeviceConfig& device, CConfigurable
 
 // A TMC device needs no entry.
 void ScAttachDevices(CScSystem& core, const TScDeviceConfig& device, CProtocol& protocol,
-                     const DeviceMapEntry* entry) {
+                     [[maybe_unused]] const DeviceMapEntry* entry) {
   if (!protocol.accepts_devices()) return;
   bool managed = false;
   switch (protocol.type()) {
     case TProtocolType::TALVEX_ROUTER:
-      if (entry != nullptr && device.deviceType == TDeviceType::ROUTER)
+      if (device.deviceType == TDeviceType::ROUTER)
         managed = attach_router(core, device, static_cast<CConfigurableProtocol&>(protocol));
       break;
     default:

@@ -64,6 +64,41 @@ TEST(CoreRouting, GoesThroughTheMapAlsoForAnOutputMonitor) {
   EXPECT_THAT(router.ReadLines(), Contains(".UV1729,020"));
 }
 
+TEST(CoreRouting, DrivesAnotherRouterThroughItsMapInPlaceOfTheLocalOne) {
+  auto setup = master_with_ports({"Interface = TCP TcpPort = 4000 Protocol = TALVEX_ROUTER"});
+  setup.files.erase("router00.kvml");
+  setup.files["system00.kvml"] += R"(obj KnownDevices() {
+    obj Device(1) { deviceType = Router deviceTlink = 1 deviceInterface = TCP deviceInterfaceId = 4000 }
+  })";
+  setup.files["router01.kvml"] = R"(
+    obj KnownDestOutputs() { obj Dst(1) { obj LevelOutput(1) { OutputNumber = 20 } } }
+    obj KnownSourceInputs() { obj Src(2) { obj LevelInput(1) { InputNumber = 30 } } })";
+  Studio studio(setup);
+  Client router = studio.Open(4000);
+  Client client = studio.Open();
+  client.SendLine(".SV1,2");
+  EXPECT_EQ(router.ReadLine(), ".SV020,030");
+  router.SendLine(".UV020,030");
+  EXPECT_EQ(client.ReadLine(), ".UV001,002");
+}
+
+TEST(CoreRouting, CarriesOnFromTheStandbyWithTheSameRoutes) {
+  auto setup = master();
+  setup.options.controllers = 2;
+  Studio studio(setup);
+  ASSERT_TRUE(studio.RunUntil([&] { return studio.console(Slot::BOTTOM).Contains("Start requested"); }, 60s));
+  studio.RunFor(CORE_START);
+  ASSERT_EQ(studio.Open().Ask(".SV12,5"), ".UV012,005");
+  studio.RunFor(1s);
+  studio.top().PowerOff();
+  ASSERT_TRUE(studio.RunUntil([&] { return studio.bottom().InControl(); }, 13s));
+
+  Client client = studio.Connect(studio.bottom(), 25);
+  client.ReadAll();
+  converse(client, {{".IV12", {".AV012,005"}}, {".SV12,6", {".UV012,006"}}});
+  EXPECT_EQ(studio.InputAt(12), 6);
+}
+
 TEST(CoreRouting, InModeScRulesTheRouterFromItsOwnTable) {
   Studio studio(
       master_with_ports({"Interface = TCP TcpPort = 4000 Protocol = TALVEX AllowUpdatesAsTakes = 1"}, "sc"));
