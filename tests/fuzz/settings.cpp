@@ -4,6 +4,7 @@
 #include "board/card_state.h"
 #include "sim/frame/flash_contents.h"
 #include "sim/peers/packets.h"
+#include "tests/fuzz/coverage.h"
 #include "tests/fuzz/entry_point.h"
 #include "tests/support/board.h"
 #include "tests/support/storage.h"
@@ -72,7 +73,7 @@ void run_settings_blocks(Input input) {
     EXPECT_EQ(settings_write(PROBE_TEXT.data(), PROBE_TEXT.size(), PROBE), 0);
     EXPECT_TRUE(settings_flush());
   });
-  board->PowerCycle();
+  power_cycle_keeping_coverage(*board);
   board->Run([&] {
     StartSettings();
     EXPECT_EQ(recall_some(), loaded);
