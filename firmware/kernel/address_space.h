@@ -2,9 +2,8 @@
 // claims. Built during start-up by one thread.
 #pragma once
 
-#include "base/intrusive_list.h"
-
 #include "arch/types.h"
+#include "base/intrusive_list.h"
 
 namespace zmx {
 

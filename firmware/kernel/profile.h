@@ -31,7 +31,7 @@ class [[nodiscard]] TimedBlock : Pinned {
 }  // namespace zmx
 
 // Times the rest of the enclosing scope under the given name.
-#define ZMX_PROFILE(name)                                                                                  \
+#define ZMX_PROFILE(name)                                                                                 \
   [[gnu::section("zmx_profile")]] static constinit ::zmx::ProfileRecord name##_record{__FILE__, __LINE__, \
-                                                                                      #name};              \
+                                                                                      #name};             \
   const ::zmx::TimedBlock name##_timer(name##_record)

@@ -24,7 +24,7 @@ void SharedObjectImage::Unload() {
 
 zmx::hosted::Entry SharedObjectImage::Load() {
   Unload();
-  handle_ = dlopen(path_.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
   void* const entry = handle_ != nullptr ? dlsym(handle_, zmx::hosted::ENTRY_NAME) : nullptr;
   if (entry == nullptr) throw std::runtime_error(std::string("cannot load the firmware image: ") + dlerror());
   return reinterpret_cast<zmx::hosted::Entry>(entry);

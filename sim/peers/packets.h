@@ -22,7 +22,9 @@ struct Endpoint {
 };
 
 std::string to_string(IpAddress address);
-inline ByteView bytes_of(std::string_view text) { return {reinterpret_cast<const u8*>(text.data()), text.size()}; }
+inline ByteView bytes_of(std::string_view text) {
+  return {reinterpret_cast<const u8*>(text.data()), text.size()};
+}
 inline std::string text_of(ByteView bytes) { return {bytes.begin(), bytes.end()}; }
 
 u16 internet_checksum(ByteView bytes, u32 partial_sum = 0);
