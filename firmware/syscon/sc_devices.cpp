@@ -1,6 +1,8 @@
 // Hands the configuration's devices to the protocols that serve them.
 #include "syscon/protocol/configurable_protocol.h"
 #include "syscon/sc_system.h"
+#include "syscon/tlink/hosted_protocol.h"
+#include "syscon/tlink/tmc_router_protocol.h"
 
 namespace zmx {
 namespace {
@@ -15,13 +17,22 @@ bool attach_router(CScSystem& core, const TScDeviceConfig& device, CConfigurable
 
 // A TMC device needs no entry.
 void ScAttachDevices(CScSystem& core, const TScDeviceConfig& device, CProtocol& protocol,
-                     [[maybe_unused]] const DeviceMapEntry* entry) {
+                     const DeviceMapEntry* entry) {
   if (!protocol.accepts_devices()) return;
   bool managed = false;
   switch (protocol.type()) {
     case TProtocolType::TALVEX_ROUTER:
       if (device.deviceType == TDeviceType::ROUTER)
         managed = attach_router(core, device, static_cast<CConfigurableProtocol&>(protocol));
+      break;
+    case TProtocolType::TLINK_DUMB:
+      sc_report("Device - Device %x attached to Tlink (Hosted Mode) protocol\n", device.deviceTlink);
+      managed = static_cast<CTlinkHostedProtocol&>(protocol).AddDevice(entry, device.deviceTlink);
+      break;
+    case TProtocolType::TLINK_TMC_ROUTER:
+      if (device.deviceType != TDeviceType::TMC) break;
+      sc_report("Device - TMC Device %x attached to Tlink (TMC Router) protocol\n", device.deviceTlink);
+      managed = static_cast<CTmcRouterProtocol&>(protocol).AddDevice(device.deviceTlink);
       break;
     default:
       sc_report("WARNING: Could not attach device %x to any protocol\n", device.deviceTlink);

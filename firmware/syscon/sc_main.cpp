@@ -7,20 +7,28 @@
 #include "syscon/sc_system.h"
 #include "syscon/talvex/talvex_router_protocol.h"
 #include "syscon/talvex/talvex_sc_protocol.h"
+#include "syscon/tlink/hosted_protocol.h"
+#include "syscon/tlink/slave_sc_protocol.h"
+#include "syscon/tlink/tmc_router_protocol.h"
 
 namespace zmx {
 namespace {
 
 constexpr int MAIN_PRIORITY = 26;
 constexpr int POLL_MS = 100;
+constexpr size_t TLINK_LINES = 4;
 constexpr char CONFIG_FOLDER[] = "[cflash]/";
 
 constinit CScConfig config;  // Apart, so that its megabytes need no constructor.
-CScSystem the_core{config};
+CPanelPool panel_pool;
+CScSystem the_core{config, panel_pool};
 kthread sc_main_thread_rec;
 
 std::array<CTalvexScProtocol, 10> talvex_protocols;
 CTalvexRouterProtocol router_protocol;
+std::array<CTlinkHostedProtocol, TLINK_LINES> hosted_protocols;
+std::array<CTlinkSlaveScProtocol, TLINK_LINES> slave_protocols;
+std::array<CTmcRouterProtocol, TLINK_LINES> tmc_protocols;
 
 void ScInit(CScSystem& core) {
   CPlatformServices::InitBoardAddress();
@@ -29,6 +37,9 @@ void ScInit(CScSystem& core) {
   core.protocols.Init(&core.config, &core.devices, &core.names);
   for (CProtocol& protocol : talvex_protocols) core.protocols.Adopt(protocol);
   core.protocols.Adopt(router_protocol);
+  for (CProtocol& protocol : hosted_protocols) core.protocols.Adopt(protocol);
+  for (CProtocol& protocol : slave_protocols) core.protocols.Adopt(protocol);
+  for (CProtocol& protocol : tmc_protocols) core.protocols.Adopt(protocol);
   core.ports.Init();
   ScDebugFlags |= 1 << SC_DEBUG_CONFIGURATION;
 }
@@ -43,6 +54,7 @@ void ScLoadConfiguration(CScSystem& core) {
   sc_report("Loading config...\n");
   core.config_parser.Init(CONFIG_FOLDER, core.config);
   core.protocols.table().systemMode = core.config.systemMode;
+  core.panels.Init(&core.device_map);
   core.routers.Init();
 
   ScStartFixedTalvexPort(core);

@@ -3,6 +3,9 @@
 #include "syscon/sc_system.h"
 #include "syscon/talvex/talvex_router_protocol.h"
 #include "syscon/talvex/talvex_sc_protocol.h"
+#include "syscon/tlink/hosted_protocol.h"
+#include "syscon/tlink/slave_sc_protocol.h"
+#include "syscon/tlink/tmc_router_protocol.h"
 
 namespace zmx {
 namespace {
@@ -105,6 +108,27 @@ void set_up_talvex_router(CScSystem& core, CProtocol& object, IStreamPortIO* str
   apply_refreshes(protocol, record);
 }
 
+void set_up_hosted(CScSystem& core, CProtocol& object, IStreamPortIO* stream, TScPortConfig& record) {
+  auto& protocol = static_cast<CTlinkHostedProtocol&>(object);
+  protocol.Init(stream, &core.protocols, &core.panels);
+  protocol.SetDestRange(record.ValidDestStart, record.ValidDestEnd, record.ValidLevels);
+}
+
+void set_up_tlink_slave(CScSystem& core, CProtocol& object, IStreamPortIO* stream, TScPortConfig& record) {
+  auto& protocol = static_cast<CTlinkSlaveScProtocol&>(object);
+  protocol.Init(stream, &core.protocols);
+  apply_numbering(protocol, record);
+}
+
+// The record is cut down to what a request can carry.
+void set_up_tmc(CScSystem& core, CProtocol& object, IStreamPortIO* stream, TScPortConfig& record) {
+  auto& protocol = static_cast<CTmcRouterProtocol&>(object);
+  protocol.Init(stream, &core.protocols);
+  record.ValidDestEnd = std::min<u16>(record.ValidDestEnd, TLINK_MAX_NUMBER + 1);
+  record.ValidLevels &= SC_ALL_LEVELS;
+  protocol.SetDestRange(record.ValidDestStart, record.ValidDestEnd, record.ValidLevels);
+}
+
 struct ProtocolKind {
   TProtocolType type;
   const char* title;
@@ -115,6 +139,9 @@ struct ProtocolKind {
 constexpr ProtocolKind PROTOCOL_KINDS[] = {
     {TProtocolType::TALVEX, "Talvex", false, set_up_talvex},
     {TProtocolType::TALVEX_ROUTER, "Talvex Router Physical Protocol", false, set_up_talvex_router},
+    {TProtocolType::TLINK_DUMB, "Tlink (Dumb)", true, set_up_hosted},
+    {TProtocolType::ITLINK_SLAVE, "Tlink (Slave)", true, set_up_tlink_slave},
+    {TProtocolType::TLINK_TMC_ROUTER, "TMC Tlink Router Protocol", true, set_up_tmc},
 };
 
 void start_protocol(CScSystem& core, IPortIO* port, TScPortConfig& record) {

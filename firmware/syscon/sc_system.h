@@ -5,6 +5,7 @@
 #include "syscon/config/names_parser.h"
 #include "syscon/config/sc_config_parser.h"
 #include "syscon/debug_flags.h"
+#include "syscon/panels/panel_pool.h"
 #include "syscon/ports/port_manager.h"
 #include "syscon/protocol/device_map.h"
 #include "syscon/protocol/protocol_manager.h"
@@ -13,6 +14,7 @@ namespace zmx {
 
 struct CScSystem {
   CScConfig& config;
+  CPanelPool& panels;
   CProtocolManager protocols = {};
   CPortManager ports = {};
   CManagedDeviceTable devices = {};

@@ -7,7 +7,6 @@
 
 namespace zmx {
 
-// The types that a file can name. Panels know a few more.
 enum PanelButtonType : u16 {
   BUTTON_NONE = 0,
   BUTTON_PANEL_LOCK = 1,
@@ -47,6 +46,22 @@ enum PanelButtonType : u16 {
   BUTTON_CLEAR_ADD_CATEGORY = 60,
   BUTTON_CLEAR_ADD_CATEGORY_OR_CHARACTER = 61,
   BUTTON_DEST_SRC_DISPLAY = 67,
+
+  // Panels know these too, though no file can name them.
+  BUTTON_TAKE_SNAPSHOT = 3,
+  BUTTON_PLAY_SNAPSHOT = 4,
+  BUTTON_IO_MODE = 5,
+  BUTTON_STORED_DESTINATION = 21,
+  BUTTON_LEVEL_SET = 23,
+  BUTTON_SOURCE_PAGE = 24,
+  BUTTON_DESTINATION_PAGE = 25,
+  BUTTON_PROGRAM_MODE = 27,
+  BUTTON_STORED_SOURCE = 28,
+  BUTTON_STORED_PRESET = 32,
+  BUTTON_LEVEL_SOURCE = 41,
+  BUTTON_PREVIOUS_SOURCE = 49,
+  BUTTON_NEXT_SOURCE = 50,
+  BUTTON_DESTINATION_WITH_SOURCE = 55,
 };
 
 inline constexpr u32 PANEL_MAX_BUTTONS = 80;
