@@ -86,10 +86,11 @@ void CHostedDisplayPanel::ApplyFixedLayout() {
 
 // The files of the panel with two displays number the modes in their own way.
 void CHostedDisplayPanel::TranslateMode(TPanelDisplay& display) const {
-  static constexpr DisplayMode MODES[] = {SHOW_TEXT,  SHOW_DESTINATION, SHOW_ENTRY,           SHOW_SOURCE,
-                                          SHOW_ENTRY, SHOW_PRESET,      SHOW_TEXT,            SHOW_TEXT,
-                                          SHOW_PRESET, SHOW_ENTRY,      SHOW_PRESET_OR_ENTRY, SHOW_TEXT};
-  const bool known = static_cast<u32>(display.mode) < std::size(MODES) && display.parameter < subpanels_.size();
+  static constexpr DisplayMode MODES[] = {
+      SHOW_TEXT, SHOW_DESTINATION, SHOW_ENTRY,  SHOW_SOURCE, SHOW_ENTRY,           SHOW_PRESET,
+      SHOW_TEXT, SHOW_TEXT,        SHOW_PRESET, SHOW_ENTRY,  SHOW_PRESET_OR_ENTRY, SHOW_TEXT};
+  const bool known =
+      static_cast<u32>(display.mode) < std::size(MODES) && display.parameter < subpanels_.size();
   display.mode = known ? MODES[display.mode] : SHOW_TEXT;
   if (display.mode != SHOW_SOURCE) return;
   const Subpanel& subpanel = subpanels_[display.parameter];
@@ -162,7 +163,8 @@ void CHostedDisplayPanel::EditEntry(const Button& button) {
 void CHostedDisplayPanel::PressTake(const Button& button) {
   const bool under_display = button.index < takes_under_displays_;
   const u32 dest = under_display ? displays_[button.index].parameter : button.subpanel.dest;
-  const auto levels = static_cast<TLevel>(under_display ? displays_[button.index].levels : button.subpanel.levels);
+  const auto levels =
+      static_cast<TLevel>(under_display ? displays_[button.index].levels : button.subpanel.levels);
   TakePreset(button, dest, button.type == BUTTON_TAKE_LEVEL_PRESET ? BitOf(button.value) : levels);
 }
 

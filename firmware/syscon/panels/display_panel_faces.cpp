@@ -21,13 +21,15 @@ void CHostedDisplayPanel::Refresh() {
 
 // ---- Displays ----
 
-void CHostedDisplayPanel::RefreshDisplay(u32 index) { items_[index].SetLegend(TextOf(displays_[index]).c_str()); }
+void CHostedDisplayPanel::RefreshDisplay(u32 index) {
+  items_[index].SetLegend(TextOf(displays_[index]).c_str());
+}
 
 ScName CHostedDisplayPanel::TextOf(const TPanelDisplay& display) const {
   if (display.text != nullptr) return ScName(display.text);
   if (display.mode == SHOW_SOURCE)
-    return SourceOn(display.parameter, CurrentSourceOfMask(display.parameter, static_cast<TLevel>(display.levels)),
-                    io_mode_);
+    return SourceOn(display.parameter,
+                    CurrentSourceOfMask(display.parameter, static_cast<TLevel>(display.levels)), io_mode_);
   if (display.parameter >= subpanels_.size()) return {};
 
   const Subpanel& subpanel = subpanels_[display.parameter];
@@ -38,12 +40,13 @@ ScName CHostedDisplayPanel::TextOf(const TPanelDisplay& display) const {
     case SHOW_PRESET:
       return Shown(NAME_SOURCE, subpanel.preset);
     case SHOW_LEVEL_SOURCE:
-      return SourceOn(subpanel.dest, CurrentSourceOfMask(subpanel.dest, subpanel.levels & BitOf(display.levels)),
-                      false);
+      return SourceOn(subpanel.dest,
+                      CurrentSourceOfMask(subpanel.dest, subpanel.levels & BitOf(display.levels)), false);
     case SHOW_ENTRY:
       return EntryText(entry);
     case SHOW_PRESET_OR_ENTRY:
-      return destination_mode_ || !entry.string.empty() ? EntryText(entry) : Shown(NAME_SOURCE, subpanel.preset);
+      return destination_mode_ || !entry.string.empty() ? EntryText(entry)
+                                                        : Shown(NAME_SOURCE, subpanel.preset);
     default:
       return {};
   }
@@ -86,8 +89,8 @@ CHostedDisplayPanel::Lamp CHostedDisplayPanel::SourceLamp(const Button& button) 
   const u32 source = button.number(NAME_SOURCE);
   if (!StandsFor(button, NAME_SOURCE, source) || subpanel.dest >= Count(NAME_DESTINATION)) return OFF;
   const TLevel carrying = LevelsCarrying(source, subpanel);
-  const TLevel possible =
-      levels_where(subpanel.levels, [&](u32 level) { return names()->IsDestLevelAllowed(subpanel.dest, level); });
+  const TLevel possible = levels_where(
+      subpanel.levels, [&](u32 level) { return names()->IsDestLevelAllowed(subpanel.dest, level); });
   return carrying == 0 ? OFF : carrying == possible ? ON : PARTLY;
 }
 

@@ -171,12 +171,14 @@ bool CHostedPanel::RemapXpt(u32 source, u32 dest, TLevel levels) {
 }
 
 TSrcDest CHostedPanel::CurrentSource(u32 dest, u32 level) const {
-  const TSrcDest source = binding_.manager->table().GetSource(names()->GetRemap(NAME_DESTINATION, dest), level);
+  const TSrcDest source =
+      binding_.manager->table().GetSource(names()->GetRemap(NAME_DESTINATION, dest), level);
   return names()->GetReverseSourceRemap(NAME_SOURCE, source);
 }
 
 TSrcDest CHostedPanel::CurrentSourceOfMask(u32 dest, TLevel levels) const {
-  const int level = LowestLevel(levels_where(levels, [&](u32 n) { return names()->IsDestLevelAllowed(dest, n); }));
+  const int level =
+      LowestLevel(levels_where(levels, [&](u32 n) { return names()->IsDestLevelAllowed(dest, n); }));
   return level < 0 ? SC_NONE : CurrentSource(dest, static_cast<u32>(level));
 }
 

@@ -30,8 +30,8 @@ class CHostedPanel : Pinned {
 
   // False, and the panel not built, when anything is missing or the type is not of its class.
   virtual bool InitItems(const Binding& binding, const CPanelConfigParser& config) = 0;
-  virtual void Reset();        // Clears every selection; the whole face is then to be sent.
-  virtual void Refresh() = 0;  // Works out every legend and lamp.
+  virtual void Reset();               // Clears every selection; the whole face is then to be sent.
+  virtual void Refresh() = 0;         // Works out every legend and lamp.
   void OnKey(u32 key, bool pressed);  // From 1.
 
   bool built() const { return built_; }
@@ -69,7 +69,7 @@ class CHostedPanel : Pinned {
     TSrcDest dest = 0;
     bool locked = false;
     TSrcDest preset = 0;
-    TSrcDest spare = 0;  // The preset that was last cleared.
+    TSrcDest spare = 0;                                              // The preset that was last cleared.
     std::array<std::array<ScrollWindow, 2>, SECONDARY + 1> windows;  // By layer and name type.
   };
 

@@ -115,8 +115,9 @@ CHostedKeyPanel::Face CHostedKeyPanel::MenuFace(const Button& button) const {
   const u32 menu = button.type == BUTTON_LAST_MENU ? primary_.previous : button.value;
   if (menu >= MAX_MENUS) return {};
   const ScName& name = secondary ? menus_[menu].secMenuName : menus_[menu].menuName;
-  return {own_legend_or(button.definition, name.empty() ? formatted("Menu  %d", menu + 1) : Legend(name.view())),
-          Lamp(menu == (secondary ? secondary_ : primary_).current, FUNCTION_ON, FUNCTION)};
+  return {
+      own_legend_or(button.definition, name.empty() ? formatted("Menu  %d", menu + 1) : Legend(name.view())),
+      Lamp(menu == (secondary ? secondary_ : primary_).current, FUNCTION_ON, FUNCTION)};
 }
 
 CHostedKeyPanel::Face CHostedKeyPanel::SalvoFace(const Button& button) const {

@@ -82,7 +82,8 @@ void CPanelJoystick::Release(Slot& slot) {
 void CPanelJoystick::Save(Group& group) {
   if (group.saved && CPlatformServices::GetTicks() - group.released < TALLY_MS) return;
   for (u32 level = 0; level < SC_MAX_LEVELS; ++level)
-    group.sources[level] = has_level(group.levels, level) ? owner_->CurrentSource(group.dest, level) : SC_NONE;
+    group.sources[level] =
+        has_level(group.levels, level) ? owner_->CurrentSource(group.dest, level) : SC_NONE;
   group.saved = true;
 }
 

@@ -31,6 +31,8 @@ void CPanelPool::Release(u8 id) {
   lent_[id] = nullptr;
 }
 
-int CPanelPool::in_use() const { return static_cast<int>(MAX_IDS) - static_cast<int>(std::ranges::count(lent_, nullptr)); }
+int CPanelPool::in_use() const {
+  return static_cast<int>(MAX_IDS) - static_cast<int>(std::ranges::count(lent_, nullptr));
+}
 
 }  // namespace zmx

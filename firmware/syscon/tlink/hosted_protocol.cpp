@@ -157,15 +157,16 @@ void CTlinkHostedProtocol::BuildPanelUpdate(TTlinkDevice& device, bool full) {
   update_.Collect(panel, full);
   if (update_.HasMore()) Trace("Sending Update to %x", device.id);
   while (update_.HasMore()) {
-    if (Deliver(device, update_.NextPacket(device.id), REPLY_MS, "-Packet sent..", &CTlinkHostedProtocol::WaitReply))
+    if (Deliver(device, update_.NextPacket(device.id), REPLY_MS, "-Packet sent..",
+                &CTlinkHostedProtocol::WaitReply))
       continue;
     Trace("FAIILED TO SEND TO DEVICE %x", device.id);
     update_.MarkPacketLost(panel);
   }
 }
 
-bool CTlinkHostedProtocol::Deliver(TTlinkDevice& device, const TlinkWire& packet, u32 gap_ms, const char* trace,
-                                   Waiter wait) {
+bool CTlinkHostedProtocol::Deliver(TTlinkDevice& device, const TlinkWire& packet, u32 gap_ms,
+                                   const char* trace, Waiter wait) {
   for (int attempt = 0; attempt < ATTEMPTS && _ProtocolRunning; ++attempt) {
     Trace("%s", trace);
     framer_.Send(packet, gap_ms);
@@ -188,7 +189,8 @@ bool CTlinkHostedProtocol::WaitAck(TTlinkDevice& device) {
 // The answer to a poll may still be on its way, and comes first.
 bool CTlinkHostedProtocol::WaitReply(TTlinkDevice& device) {
   const u32 deadline = CPlatformServices::GetTicks() + REPLY_MS;
-  while (const auto packet = framer_.Receive(CPlatformServices::TicksUntil(CPlatformServices::GetTicks(), deadline))) {
+  while (const auto packet =
+             framer_.Receive(CPlatformServices::TicksUntil(CPlatformServices::GetTicks(), deadline))) {
     const bool answers_poll = device.awaiting_reply;
     if (HandleGeneralReply(*packet) && packet->id == device.id && !answers_poll) return true;
   }

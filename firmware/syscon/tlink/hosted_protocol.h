@@ -1,5 +1,5 @@
-// The master of hosted panels. It gives each panel that answers a model, built from the panel's file, feeds the
-// keys into that model and sends back what changes on it. The update thread only asks for a refresh.
+// The master of hosted panels. It gives each panel that answers a model, built from the panel's file, feeds
+// the keys into that model and sends back what changes on it. The update thread only asks for a refresh.
 #pragma once
 
 #include "syscon/panels/panel_pool.h"
@@ -34,9 +34,13 @@ class CTlinkHostedProtocol final : public CTlinkMasterProtocol {
   bool WaitReply(TTlinkDevice& device);
 
   bool RequestRefresh();
-  bool SendRouteUpdate(TSrcDest /*source*/, TSrcDest /*dest*/, TLevel /*levels*/) override { return RequestRefresh(); }
+  bool SendRouteUpdate(TSrcDest /*source*/, TSrcDest /*dest*/, TLevel /*levels*/) override {
+    return RequestRefresh();
+  }
   bool SendLockUpdate(TSrcDest /*dest*/, TDestLock /*lock*/) override { return RequestRefresh(); }
-  bool SendInterrogateReply(TSrcDest /*source*/, TSrcDest /*dest*/, TLevel /*levels*/) override { return false; }
+  bool SendInterrogateReply(TSrcDest /*source*/, TSrcDest /*dest*/, TLevel /*levels*/) override {
+    return false;
+  }
 
   CPanelPool* pool_ = nullptr;
   CPanelConfigParser config_;

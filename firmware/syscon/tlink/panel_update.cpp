@@ -48,7 +48,8 @@ void PanelUpdate::AddSuffix(u32 button, const CPanelItem& item, std::string_view
 void PanelUpdate::Add(u32 button, u32 code, u8 lamp, std::span<const u8> content) {
   TPanelUpdateItem& item = items_[count_++];
   item.button = static_cast<u8>(button);
-  item.size = static_cast<u8>(BigEndianWriter(item.bytes).U8(static_cast<u8>(code)).U8(lamp).Bytes(content).Position());
+  item.size = static_cast<u8>(
+      BigEndianWriter(item.bytes).U8(static_cast<u8>(code)).U8(lamp).Bytes(content).Position());
 }
 
 TlinkWire PanelUpdate::NextPacket(u8 id) {
@@ -56,8 +57,8 @@ TlinkWire PanelUpdate::NextPacket(u8 id) {
   BigEndianWriter out(data);
   for (first_of_packet_ = next_; HasMore() && out.Position() <= PACKET_FULL; ++next_)
     out.Bytes(std::span(items_[next_].bytes).first(items_[next_].size));
-  return TlinkWire::BuildData(HasMore() ? TTlinkCommand::PANEL_UPDATE_MORE : TTlinkCommand::PANEL_UPDATE_LAST, id,
-                              out.U8(END_OF_ITEMS).Written());
+  return TlinkWire::BuildData(HasMore() ? TTlinkCommand::PANEL_UPDATE_MORE : TTlinkCommand::PANEL_UPDATE_LAST,
+                              id, out.U8(END_OF_ITEMS).Written());
 }
 
 void PanelUpdate::MarkPacketLost(CHostedPanel& panel) const {

@@ -95,8 +95,8 @@ void CTlinkSlaveProtocol::DecodeRequest(const TTlinkRequest& request) {
   const bool tally = IsControllingProtocol(dest);
   switch (request.kind()) {
     case TTlinkRequest::XPT:
-      sc_debug_printf(SC_DEBUG_TLINK_SLAVE, "TLINK SLAVE: XPT: Src %d Dest %d Level %d\n", request.source() + 1,
-                      request.dest() + 1, request.levels());
+      sc_debug_printf(SC_DEBUG_TLINK_SLAVE, "TLINK SLAVE: XPT: Src %d Dest %d Level %d\n",
+                      request.source() + 1, request.dest() + 1, request.levels());
       tally ? ReceiveRouteUpdate(MapSourceIn(request.source()), dest, request.levels())
             : ReceiveRouteTake(MapSourceIn(request.source()), dest, request.levels());
       break;
@@ -124,13 +124,15 @@ void CTlinkSlaveProtocol::AnswerFirmwareControl(std::span<const u8> payload) {
                   payload[1], payload[2], payload[3]);
   const FirmwareQuery* const known = std::ranges::find(FIRMWARE_QUERIES, payload[1], &FirmwareQuery::query);
   if (known == std::end(FIRMWARE_QUERIES)) return Answer(NAK);
-  Answer(TlinkWire::BuildRoute(FW_CONTROL, Address(), {{known->answer, known->echoes_argument ? payload[2] : u8{0}}}));
+  Answer(TlinkWire::BuildRoute(FW_CONTROL, Address(),
+                               {{known->answer, known->echoes_argument ? payload[2] : u8{0}}}));
 }
 
 // ---- The core's requests to the master ----
 
 bool CTlinkSlaveProtocol::SendRouteTake(TSrcDest source, TSrcDest dest, TLevel levels) {
-  return source != SC_NONE && QueueReply(TTlinkRequest::Crosspoint(MapSourceOut(source), MapDestOut(dest), levels));
+  return source != SC_NONE &&
+         QueueReply(TTlinkRequest::Crosspoint(MapSourceOut(source), MapDestOut(dest), levels));
 }
 
 bool CTlinkSlaveProtocol::SendLockTake(TSrcDest dest, TDestLock lock) {

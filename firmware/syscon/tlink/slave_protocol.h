@@ -40,7 +40,9 @@ class CTlinkSlaveProtocol : public CConfigurableProtocol {
   bool SendRouteTake(TSrcDest source, TSrcDest dest, TLevel levels) override;
   bool SendLockTake(TSrcDest dest, TDestLock lock) override;
   bool SendRouteUpdate(TSrcDest /*source*/, TSrcDest /*dest*/, TLevel /*levels*/) override { return false; }
-  bool SendInterrogateReply(TSrcDest /*source*/, TSrcDest /*dest*/, TLevel /*levels*/) override { return false; }
+  bool SendInterrogateReply(TSrcDest /*source*/, TSrcDest /*dest*/, TLevel /*levels*/) override {
+    return false;
+  }
   bool SendLockUpdate(TSrcDest /*dest*/, TDestLock /*lock*/) override { return false; }
   bool SendSalvo(int /*salvo*/) override { return false; }
 

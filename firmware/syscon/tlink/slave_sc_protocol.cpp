@@ -30,7 +30,8 @@ TSrcDest number_of(int high_nibble, u8 low) { return static_cast<TSrcDest>((high
 std::optional<TlinkRouterSetup> parse_tlink_router_setup(const TTlinkPacket& packet) {
   BigEndianReader in(packet.payload);
   in.Skip(1);
-  const bool large = packet.command == CONFIGURABLE_ROUTER_SETUP ? in.U8() == 1 : packet.command == LARGE_ROUTER_SETUP;
+  const bool large =
+      packet.command == CONFIGURABLE_ROUTER_SETUP ? in.U8() == 1 : packet.command == LARGE_ROUTER_SETUP;
   const auto number = [&] { return large ? u32{in.U16()} : u32{in.U8()}; };
   TlinkRouterSetup setup{.large_numbers = large, .dest_count = number(), .source_count = number()};
   setup.excluded_dests[0] = number();

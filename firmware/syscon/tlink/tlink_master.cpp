@@ -126,7 +126,8 @@ void CTlinkMasterProtocol::PollOffline() {
     --device->rounds_to_skip;
     return;
   }
-  if (framer_.Send(TlinkWire::BuildShort(OFF_POLL, device->id), OFFLINE_ANSWER_MS)) device->awaiting_reply = true;
+  if (framer_.Send(TlinkWire::BuildShort(OFF_POLL, device->id), OFFLINE_ANSWER_MS))
+    device->awaiting_reply = true;
   Trace("OFF POLL Device %x", device->id);
 }
 

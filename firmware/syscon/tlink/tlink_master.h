@@ -1,5 +1,5 @@
-// What the core's two Tlink masters share: the devices of a line, and the polling that finds, serves and loses
-// them. Only the card in control polls. The mutex guards the devices and the line.
+// What the core's two Tlink masters share: the devices of a line, and the polling that finds, serves and
+// loses them. Only the card in control polls. The mutex guards the devices and the line.
 #pragma once
 
 #include "syscon/debug_flags.h"
