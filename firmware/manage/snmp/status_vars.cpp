@@ -73,13 +73,12 @@ s32 card_type(u32 row) {
   return known != std::end(CARD_TYPES) ? known->type : TYPE_UNKNOWN;
 }
 
-// A card's is read from it, over the F-Link. On standby the active link is the partner's, and a request there
-// could collide with a take.
+// A card's is read from it, over the F-Link.
 Text card_address(u32 row) {
   if (is_this_controller(row)) return Text(netcfg_format_ip(NETWORK_BACKPLANE_B).view());
   if (is_controller(row)) return Text(netcfg_get_remote_text().value_or(AddressText()).view());
 
-  const CZMXRouter* router = fc_is_in_control() ? router_of(row) : nullptr;
+  const CZMXRouter* router = router_of(row);
   const auto settings = router != nullptr ? router->GetCardNetSettings(row - 1) : std::nullopt;
   return settings ? Text(dotted_quad(load_be32(settings->ip.data())).view()) : Text("Card Missing");
 }

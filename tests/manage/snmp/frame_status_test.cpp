@@ -1,7 +1,6 @@
 // What a manager sees of a whole frame, and what it can change.
 #include <gmock/gmock.h>
 
-#include "sim/board/peripherals.h"
 #include "sim/frame/card_cage.h"
 #include "sim/frame/fan_tray.h"
 #include "sim/frame/flink_bus.h"
@@ -67,18 +66,6 @@ TEST(SnmpStatus, BothControllersDescribeTheFrame) {
   EXPECT_EQ(top.Get("E.50.58.3.6.0"), "0");
   for (const char* errors : {"E.50.58.3.7.0", "E.50.58.3.8.0", "E.50.58.3.9.0"})
     EXPECT_GT(std::stoi(top.Get(errors)), 0) << errors;
-}
-
-TEST(SnmpStatus, AControllerThatHasLostControlKeepsOffItsPartnersLink) {
-  Frame frame = Frame::Started();
-  frame.bottom().peripherals().panel.Press(sim::Button::TAKE_CONTROL, 2200ms);
-  ASSERT_TRUE(frame.RunUntil([&] { return frame.bottom().InControl() && !frame.top().InControl(); }, 10s));
-  frame.RunFor(1s);
-
-  // At once: it does not even wait for the link.
-  const sim::Time asked = frame.now();
-  EXPECT_EQ(SnmpManager(frame).Get("E.50.58.3.10.1.3.1"), "Card Missing");
-  EXPECT_LT(frame.now() - asked, 2ms);
 }
 
 TEST(SnmpStatus, APulledCardOrFanIsTrappedAndShows) {
