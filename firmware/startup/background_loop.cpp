@@ -61,9 +61,7 @@ void background_loop() {
   // The jobs of each second are spread over it.
   const u32 start = tb_now_ms32();
   Period alarms(start + 333, SECOND_MS);
-
   Period fans(start + 666, CFanController::CONTROL_PERIOD_MS);
-
   Period heartbeat(start + HEARTBEAT_MS, HEARTBEAT_MS);
   bool heartbeat_lit = false;
   Period log(start + SECOND_MS, SECOND_MS);
@@ -76,21 +74,15 @@ void background_loop() {
     if (alarms.Due(now)) alarm_tick();
     buzzer_update();
     reference_status_update();
-
     if (fans.Due(now)) CZMXFanController::Instance().ControlStep();
-
     if (heartbeat.Due(now)) {
       heartbeat_lit = !heartbeat_lit;
       led_set(LED_HEARTBEAT, heartbeat_lit);
     }
-
     output_test_tick();
     chop_tick();
-
     display_update();
-
     start_core_when_due();
-
     CLogger::Instance().Flush(log.Due(now));
     sleep_ms(PAUSE_MS);
   }

@@ -66,41 +66,29 @@ constexpr Step STEPS[] = {
     {"CLRF", "clearing hi nv cfg area...", WITH_SERVICE_JUMPER, [] { nv_flash_erase_all(); }},
     {"NVRM", "Initialize the NOVRAM", ALWAYS, settings_init},
     {"BACK", "setting backdoor network settings...", WITH_SERVICE_JUMPER, set_backdoor_network},
-
     {"FPGA", nullptr, ALWAYS, fpga_start},
-
     {"BUZI", "Initialize the Buzzer", ALWAYS, [] {
        buzzer_init();
        alarm_load_enables();
        timing_planes_init();
      }},
-
     {"SRAM", "Initialize SRAM", ALWAYS, [] {
        sramInit();
        zmx_nv_check();
      }},
-
     {"RTC", "Initialize RTC", ALWAYS, rtc_init},
     {nullptr, "Initialise console log", ALWAYS, console_log_init},
-
     {nullptr, nullptr, ALWAYS, decide_master_mode},
-
     {"LEDI", "Initialize the LEDs", ALWAYS, led_init},
     {"SWCH", "Initialize the Ethernet switches and transceivers", ALWAYS, [] {
        netcfg_load(true);
        switch_init();
      }},
-
     {"NETW", "Initializing network", ALWAYS, start_network},
-
     {"PROT", "Initialize the protocol task", NOT_IN_UPGRADE, prot_task_init},
-
     {"SER", "Initialize the serial tasks", NOT_IN_UPGRADE, serTasksInit},
-
     {"ETH", "Initialize the ethernet tasks", NOT_IN_UPGRADE, ethInit},
-
     {nullptr, nullptr, ALWAYS, [] { CLogger::Instance().Start(); }},
-
     {"PCI", "Initialize onboard PCI", ALWAYS, [] {
        machine_check_disable();
        mpc8250_pci_init();
@@ -115,31 +103,20 @@ constexpr Step STEPS[] = {
        media_attach_slot(0);
        media_attach_slot(1);
      }},
-
     {"FTPD", "Initialize FTPD", ALWAYS, [] { ftp_server_start(FTP_PRIORITY); }},
-
     {"TELN", "Initialize the telnet server", ALWAYS, [] { telnet_console_init(TELNET_PRIORITY); }},
-
     {"SAGT", "Initialize the SNMP agent task", ALWAYS, snmp_start},
-
     {"FPGI", "Initialize the FPGA Interrupts", NOT_IN_UPGRADE, frame_sync_init},
-
     {"RED", "Initialize Redundancy", ALWAYS, redundancy_start},
-
     {"MENU", "Initialize the user menu", ALWAYS, user_menu_init},
-
     {"MtCF", "Mounting compact flash disk...", NOT_IN_UPGRADE, [] {
        media_wait_mounted();
        puts("Done mounting compact flash.");
      }},
-
     {"CfMgr", nullptr, NOT_IN_UPGRADE, configManagerInit},
-
     {nullptr, nullptr, ALWAYS, [] {
        buzzer_beep(READY_BEEP_MS);
-
        show_product_name();
-
        mark_init_main_done();
      }},
 };

@@ -55,6 +55,8 @@ class Story {
     for (int i = 0; i < 20'000; ++i) file += std::to_string(i * 7919);
     Transfer("STOR A long name.txt", file);
 
+    AskMenu("1\r6\r10.10.0.254\rS\r", "Saving complete");
+
     frame_.top().PowerOff();
     Await(
         "the fail-over", [&] { return frame_.bottom().InControl() && frame_.Ready(); }, 60s);
@@ -64,6 +66,7 @@ class Story {
     frame_.RunFor(30s);
     Require("the file's round trip", Transfer("RETR A long name.txt", "") == file);
     Ask(*Connect(Slot::TOP, 3737), ".IV300\r", ".AV300,513\r");
+    AskMenu("1\r", "gateway:           10.10.0.254");
   }
 
   void PrintDigests() {
@@ -117,6 +120,18 @@ class Story {
     const std::string take = ".SV" + std::to_string(output) + ',' + std::to_string(input) + '\r';
     Ask(*Connect(slot, 3737), take, std::to_string(input) + '\r');
     Await(take, [&] { return frame_.InputAt(output) == input; });
+  }
+
+  // A line at a time, over telnet to the top controller.
+  void AskMenu(const std::string& keys, const std::string& answer) {
+    const Host::Connection telnet = Connect(Slot::TOP, 23);
+    frame_.RunFor(1s);
+    for (const char key : keys) {
+      telnet->Send(std::string(1, key));
+      if (key == '\r') frame_.RunFor(1s);
+    }
+    Ask(*telnet, "", answer);
+    telnet->Close();
   }
 
   // One passive FTP transfer with the top controller. Returns what came back on the data connection.

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/interop/simulator.h"
+#include "tests/support/paths.h"
 
 namespace zmx::test {
 namespace {
@@ -50,6 +51,45 @@ TEST(CommandLine, PowersAControllerAndLogsItsConsole) {
             "frame-state/top/console.log:1\nframe-state/bottom/console.log:2\n");
   EXPECT_EQ(simulator.Shell(std::string("grep -rlD skip ") + Simulator::FTP_PASSWORD + " frame-state").output,
             "");
+}
+
+TEST(CommandLine, BeingKilledLosesNoRouteAndNoSetting) {
+  const std::string options = "--controllers 1";
+  const std::string description = " $TOP:10161 ZMX-FC-MIB::fcDesc.0";
+  const std::string snmp =
+      "export MIBDIRS='" + source_path("docs").string() + "' MIBS=ZMX-FC-MIB SNMP_PERSISTENT_DIR=$PWD/snmp; ";
+  Simulator simulator(options);
+  EXPECT_EQ(simulator.Shell(snmp + "snmpset -v1 -c wrcommx" + description + " s 'Studio 2'").status, 0);
+  EXPECT_EQ(simulator.Shell(R"((printf '.SV12,5\r'; sleep 1) | nc -q0 $TOP 3737)").output, ".UV012,005\r");
+
+  simulator.Kill();
+  simulator.Start(options);
+  EXPECT_EQ(simulator.Ctl("output 12"), "5\n");
+  EXPECT_THAT(simulator.Shell(snmp + "snmpget -v1 -c rdcomm" + description).output, HasSubstr("Studio 2"));
+}
+
+TEST(CommandLine, CtrlCEndsItAndRestoresTheTerminal) {
+  const Simulator simulator("--upgrade --controllers 1");
+  const ShellResult result = simulator.Shell(R"(python3 - <<'END'
+import fcntl, os, pty, subprocess, termios, time
+keyboard, terminal = pty.openpty()
+before = termios.tcgetattr(terminal)
+frame = subprocess.Popen(
+    ["zmx-sim", "--upgrade", "--controllers", "1", "--state", "second-state", "--address", os.environ["BOTTOM"]],
+    stdin=terminal, stdout=terminal, stderr=terminal, start_new_session=True,
+    preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+try:
+    screen = b""
+    while b"ready" not in screen:
+        screen += os.read(keyboard, 4096)
+    while termios.tcgetattr(terminal) == before:
+        time.sleep(0.05)
+    os.write(keyboard, b"\x03")
+    print("status", frame.wait(20), "restored", termios.tcgetattr(terminal) == before)
+finally:
+    frame.kill()
+END)");
+  EXPECT_EQ(result.output, "status 0 restored True\n");
 }
 
 }  // namespace

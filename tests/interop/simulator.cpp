@@ -92,7 +92,7 @@ Simulator::~Simulator() {
     }
     EXPECT_EQ(wait_for(process_), 0) << last_words;
   }
-  EXPECT_EQ(Shell("cat frame-state/*/console.log | grep -a -B3 -E 'panic(\\[|: )'").output, "");
+  EXPECT_EQ(Shell("cat *state/*/console.log | grep -a -B3 -E 'panic(\\[|: )'").output, "");
   std::filesystem::remove_all(folder_);
 }
 
