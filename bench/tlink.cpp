@@ -15,19 +15,6 @@ constexpr u8 SOURCE_KEYS = 8;
 
 double Milliseconds(sim::Time time) { return std::chrono::duration<double, std::milli>(time).count(); }
 
-// The studio's key panel, each on a destination of its own or all on the same.
-Setup sixteen_panels(bool shared_destination) {
-  const std::string first_destination = "defDest = 1";
-  std::vector<PanelFile> files;
-  for (int n = 1; n <= PANELS; ++n) {
-    std::string text = studio_files().at("keypanel.kvml");
-    text.replace(text.find(first_destination), first_destination.size(),
-                 "defDest = " + std::to_string(shared_destination ? 1 : n));
-    files.push_back({24, text});
-  }
-  return panel_line(files);
-}
-
 // The mean time from one poll of a panel to its next, with no key moving.
 sim::Time measure_round(Plant& plant, const sim::HostedPanel& panel) {
   constexpr unsigned ROUNDS = 50;
@@ -45,7 +32,7 @@ sim::Time measure_round(Plant& plant, const sim::HostedPanel& panel) {
 void KeyToLamp(benchmark::State& state) {
   constexpr unsigned PRESSES = 10 * PANELS;
   for ([[maybe_unused]] auto iteration : state) {
-    PolledPlant plant(sixteen_panels(state.range(0) != 0));
+    PolledPlant plant(key_panel_line(PANELS, state.range(0) != 0));
     std::vector<sim::HostedPanel*> panels;
     for (u8 address = 1; address <= PANELS; ++address) panels.push_back(&plant.Panel(address));
     const sim::Time round = measure_round(plant, *panels[0]);

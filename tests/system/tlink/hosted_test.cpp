@@ -176,6 +176,23 @@ TEST(HostedPanels, StayOffLineWithoutAUsableFileOrTypeAndUseUpNothing) {
   EXPECT_EQ(good.lamp(1), ROUTED);
 }
 
+TEST(HostedPanels, LoseNoKeyOnAFullLineOfSlowPanels) {
+  constexpr u8 PANELS = 16, SOURCES = 8;
+  PolledPlant plant(key_panel_line(PANELS, false));
+  std::vector<HostedPanel*> panels;
+  for (u8 address = 1; address <= PANELS; ++address) {
+    panels.push_back(&plant.Panel(address));
+    panels.back()->SetAnswerTime(5ms);
+  }
+  for (u8 key = 1; key <= SOURCES; ++key) {
+    for (HostedPanel* panel : panels) panel->Tap(key);
+    const auto lit = [&](const HostedPanel* panel) { return panel->lamp(key) == ROUTED; };
+    ASSERT_TRUE(plant.RunUntil([&] { return std::ranges::all_of(panels, lit); }, 1500ms)) << int{key};
+  }
+  plant.RunFor(100ms);  // The cards wait for their switching point; a tally does not.
+  for (int output = 1; output <= PANELS; ++output) EXPECT_EQ(plant.InputAt(output), SOURCES);
+}
+
 TEST(HostedPanels, JoystickLatchesOrHoldsAndRestores) {
   const std::string layout = objects("jsMapping",
                                      {

@@ -55,6 +55,19 @@ inline Setup panel_line(const std::vector<PanelFile>& panels, const std::string&
   return setup;
 }
 
+// Copies of the studio's key panel, each on a destination of its own or all on the same.
+inline Setup key_panel_line(int count, bool shared_destination) {
+  const std::string first_destination = "defDest = 1";
+  std::vector<PanelFile> files;
+  for (int n = 1; n <= count; ++n) {
+    std::string text = studio_files().at("keypanel.kvml");
+    text.replace(text.find(first_destination), first_destination.size(),
+                 "defDest = " + std::to_string(shared_destination ? 1 : n));
+    files.push_back({24, text});
+  }
+  return panel_line(files);
+}
+
 // What a key panel makes of the default colours.
 enum KeyLamp : unsigned {
   DARK = 0,
