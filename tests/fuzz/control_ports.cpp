@@ -10,6 +10,9 @@ namespace {
 constexpr u16 CORE_TALVEX_PORT = 4000;
 constexpr size_t LONGEST_BODY = 254;
 
+// A listener that begins in mid-packet may take a byte for the start of 255 more: 16 s of off-line polls.
+constexpr sim::Time LISTENING_TIME = 30s;
+
 enum Framing : char { RAW, SHORTEST_FRAME, FRAME_WITH_LENGTH, FRAMINGS };
 enum TlinkCommand : u8 { ACK = 4, OFF_POLL = 6, ON_POLL = 7 };
 
@@ -43,7 +46,7 @@ void send_all(Rig& rig, sim::SerialLine& line, const sim::Bytes& bytes) {
 // Acknowledges all else, which brings the devices on line, and returns the one that is polled.
 u8 await_poll(sim::TlinkMaster& listener) {
   for (;;) {
-    const sim::Bytes request = listener.Read(10s);
+    const sim::Bytes request = listener.Read(LISTENING_TIME);
     EXPECT_GE(request.size(), 2u) << "the polling has stopped";
     if (request[0] == ON_POLL) return request[1];
     listener.Send({ACK, request[1]});
