@@ -213,8 +213,8 @@ TSrcDest CHostedDisplayPanel::FindName(NameType type, const ScName& string) cons
     const u32 number = zmx::strtoul(string.c_str() + digits, nullptr, 10) - 1;
     return number < Count(type) ? static_cast<TSrcDest>(number) : SC_NONE;
   }
-  for (TSrcDest number = 0; number < Count(type); ++number)
-    if (string == Name(type, number)) return number;
+  for (u32 number = 0; number < Count(type); ++number)
+    if (string == Name(type, number)) return static_cast<TSrcDest>(number);
   return SC_NONE;
 }
 
