@@ -16,6 +16,10 @@ TEST(FrameHardware, CtlPullsCardsAndFansAndBreaksPaths) {
   EXPECT_EQ(simulator.Ctl("output 12"), "1\n");
   EXPECT_EQ(simulator.Ctl("output 1152"), "none\n");
 
+  // Manual main: an automatic output would leave its failed path before we could look.
+  EXPECT_THAT(simulator.Shell(R"((printf '.SA19,1\r'; sleep 2) | nc -q0 $TOP 3737)").output,
+              HasSubstr(".UA019,001\r"));
+
   for (const char* command : {"card 1 out", "card 144 out", "fan 10 out", "path 19 fail"})
     simulator.Ctl(command);
   EXPECT_THAT(simulator.Ctl("status"), EndsWith("\ncards out: 1 144\nfans out: 10\n"));
