@@ -35,16 +35,6 @@ class IntelC3 final : public IntelFlash {
 
   u32 BlockSize(u32 offset) const override { return offset < MAIN_AREA ? SMALL_BLOCK : LARGE_BLOCK; }
 
-  void UnlockBlock(u32 offset) override {
-    SetLock(offset, UNLOCK);
-    Command(offset, READ_ARRAY);
-  }
-
-  void LockBlock(u32 offset) override {
-    SetLock(offset, LOCK);
-    Command(offset, READ_ARRAY);
-  }
-
   bool Program(u32 offset, std::span<const u8> data) override {
     const u32 first = offset - offset % WORD_SIZE;
     bool good = true;
@@ -80,7 +70,7 @@ class IntelC3 final : public IntelFlash {
     Command(0, READ_IDENTIFIER);
   }
 
-  void SetLock(u32 offset, Opcode lock) const {
+  void SetLock(u32 offset, Opcode lock) const override {
     for (const Opcode opcode : {READ_STATUS, LOCK_SETUP, lock, READ_STATUS}) Command(offset, opcode);
   }
 

@@ -46,6 +46,16 @@ const IntelFlash::Part* IntelFlash::Identify(u32 base, std::span<const Part> par
   return nullptr;
 }
 
+void IntelFlash::UnlockBlock(u32 offset) {
+  SetLock(offset, UNLOCK);
+  Command(offset, READ_ARRAY);
+}
+
+void IntelFlash::LockBlock(u32 offset) {
+  SetLock(offset, LOCK);
+  Command(offset, READ_ARRAY);
+}
+
 u32 IntelFlash::Read(u32 offset) const { return bus::read32(base_ + offset); }
 void IntelFlash::Write(u32 offset, u32 word) const { bus::write32(base_ + offset, word); }
 

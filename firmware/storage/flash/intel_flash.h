@@ -10,6 +10,8 @@ class IntelFlash : public flash_driver {
  public:
   u32 Size() const final { return size_; }
   bool EraseBlock(u32 offset) final;
+  void UnlockBlock(u32 offset) final;
+  void LockBlock(u32 offset) final;
 
  protected:
   static constexpr u32 WORD_SIZE = 4;
@@ -40,6 +42,9 @@ class IntelFlash : public flash_driver {
   };
 
   ~IntelFlash() = default;
+
+  // May leave the parts in any read mode.
+  virtual void SetLock(u32 offset, Opcode lock) const = 0;
 
   // Finds the fitted pair in the table, under either wiring of the byte lanes, and leaves it in identifier
   // mode. Null when it is not there.

@@ -40,16 +40,6 @@ class IntelP3x final : public IntelFlash {
 
   u32 BlockSize(u32 offset) const override { return offset < MAIN_AREA ? SMALL_BLOCK : LARGE_BLOCK; }
 
-  void UnlockBlock(u32 offset) override {
-    SetLock(offset, UNLOCK);
-    Command(offset, READ_ARRAY);
-  }
-
-  void LockBlock(u32 offset) override {
-    SetLock(offset, LOCK);
-    Command(offset, READ_ARRAY);
-  }
-
   bool Program(u32 offset, std::span<const u8> data) override {
     const u32 first = offset - offset % WORD_SIZE;
     Command(first, CLEAR_STATUS);
@@ -90,7 +80,7 @@ class IntelP3x final : public IntelFlash {
   }
 
   // These parts need the lock status read first, and the two cycles close together.
-  void SetLock(u32 offset, Opcode lock) const {
+  void SetLock(u32 offset, Opcode lock) const override {
     const CriticalSection critical;
     Command(offset, READ_IDENTIFIER);
     Read(offset + LOCK_STATUS_WORD * WORD_SIZE);
