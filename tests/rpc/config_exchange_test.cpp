@@ -115,5 +115,26 @@ TEST_F(ConfigExchange, IgnoresShortMessagesAndItsOwn) {
   EXPECT_EQ(Verdict(), ConfigVerdict::NO_ANSWER);
 }
 
+// The ports are the fixture's already, and clients that were never opened cannot send.
+TEST_F(ConfigExchange, SaysWhichSocketOrClientFailed) {
+  ConfigRpcClient late;
+  ConfigRpcClient never_opened_b;
+  ConfigRpcClient never_opened_c;
+  CZMXConfigServer second;
+  board.Run([&] {
+    late.Init(1, 17765, 17764, ConfigRpcMode::OWN_ADDRESS);
+    const ConfigRouterIdentity router{.controller_address = 2, .frame = 0};
+    second.Init(&router, &never_opened_b, &never_opened_c, 1, 1, 17764, 17764, ConfigRpcMode::BROADCAST);
+    second.SetConfigInfo(OLD, NEW, true, true);
+    second.SendConfigInfoAndRequest();
+  });
+  for (const char* line :
+       {"ConfigRpcClient: udp_bind: error -1\n", "ZMXConfigServer: udp_bind: error -1\n",
+        "CZMXConfigServer: udp_bind: error -1\n", "Warning: Send to 0.0.0.0 failed\n",
+        "Send config info to client B failed\n", "Send config info to client C failed\n",
+        "Send config info request to client B failed\n", "Send config info request to client C failed\n"})
+    EXPECT_TRUE(board.console().Contains(line)) << line;
+}
+
 }  // namespace
 }  // namespace zmx::test
