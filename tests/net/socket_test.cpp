@@ -75,16 +75,20 @@ TEST_F(Sockets, CallsOutOfTurnFail) {
 
 TEST_F(Sockets, APortIsSharedOnlyWhenBothAsk) {
   board.Run([&] {
-    const auto bind_new = [](sockaddr local, bool reuse) {
+    const auto bind_new = [](sockaddr local, int option) {
       const int fd = socket();
-      if (reuse) socket_enable(fd, NET_LEVEL_SOCKET, NET_SO_REUSEADDR);
+      if (option != 0) socket_enable(fd, NET_LEVEL_SOCKET, option);
       return ERROR_OF(bind, fd, local);
     };
-    EXPECT_EQ(bind_new({.port = PORT}, false), NET_EADDRINUSE);
-    EXPECT_EQ(bind_new({.port = PORT}, true), NET_EADDRINUSE);
-    EXPECT_EQ(bind_new({CARD, PORT}, false), NET_EADDRINUSE);
-    EXPECT_EQ(bind_new({CARD, PORT}, true), NET_OK);
-    EXPECT_EQ(bind_new({CARD, PORT}, true), NET_OK);
+    EXPECT_EQ(bind_new({.port = PORT}, 0), NET_EADDRINUSE);
+    EXPECT_EQ(bind_new({.port = PORT}, NET_SO_REUSEADDR), NET_EADDRINUSE);
+    EXPECT_EQ(bind_new({CARD, PORT}, 0), NET_EADDRINUSE);
+    EXPECT_EQ(bind_new({CARD, PORT}, NET_SO_REUSEADDR), NET_OK);
+    EXPECT_EQ(bind_new({CARD, PORT}, NET_SO_REUSEADDR), NET_OK);
+    // The other option only looks past the listener's open address; it shares nothing.
+    EXPECT_EQ(bind_new({CARD, PORT}, NET_SO_REUSEPORT), NET_EADDRINUSE);
+    EXPECT_EQ(bind_new({CARD + 1, PORT}, 0), NET_EADDRINUSE);
+    EXPECT_EQ(bind_new({CARD + 1, PORT}, NET_SO_REUSEPORT), NET_OK);
   });
 }
 
