@@ -52,6 +52,7 @@ TEST(TmcRouters, AreTracedWhileTheirLogItemIsOn) {
   PolledPlant plant(tmc_line());
   TmcRouter router(plant.bus(), 3);
   ASSERT_TRUE(plant.BecomesOnLine(3));
+  EXPECT_TRUE(plant.console().Contains("Protocol - TMC Tlink Router Protocol on TLINK1 started\n"));
   Client menu = plant.Open(2000);
   for (const char* answer : {"3", "2", "7"}) menu.SendLine(answer);
   ASSERT_THAT(menu.ReadAll(), testing::HasSubstr("[Tlink TMC Router Protocol] = 1"));
