@@ -1,6 +1,9 @@
 // The start-up steps as the console shows them.
 #include <gmock/gmock.h>
 
+#include "board/card_state.h"
+#include "sim/board/front_panel.h"
+#include "sim/board/peripherals.h"
 #include "tests/support/board.h"
 
 namespace zmx::test {
@@ -56,6 +59,18 @@ TEST(StartUp, RunsItsStepsInOrderAndLeavesTheRouterOutOfAnUpgrade) {
     }
     EXPECT_THAT(console, testing::Not(testing::HasSubstr("clearing hi nv cfg area")));
   }
+}
+
+// The display shows a window of the text at a time, scrolling through it.
+TEST(StartUp, ShowsAUnitThatDidNotStartAsNoAddress) {
+  test::Setup setup = {.options = {.controllers = 1, .upgrade = true}};
+  setup.prepare = [](Slot, sim::Memories& memories) { memories.UnsetVariable("MAC2"); };
+  Board board(Boot::FIRMWARE, setup);
+  ASSERT_TRUE(board.RunUntil(init_main_done, 60s));
+
+  board.top().peripherals().panel.Press(sim::Button::SHOW_ADDRESSES, 100ms);
+  for (const char* window : {"IP A", "A:0.", "0.0.", "0 IP", "IP B", "B:10", "0.20"})
+    EXPECT_TRUE(board.RunUntil([&] { return board.top().DisplayText() == window; }, 5s)) << window;
 }
 
 }  // namespace

@@ -34,8 +34,13 @@ TEST(CoreConsole, ShowsRoutesProtocolsAndTraceItems) {
   type(menu, {"x", "3", "2", "40"});
   EXPECT_THAT(type(menu, {"2", "1"}),
               HasSubstr("[Configuration] = 1\r\n Log Item 1 [TAKE] = 1\r\n Log Item 2 [UPDATE] = 0"));
+  type(menu, {"2", "2"});
   studio.Open().Ask(".SV17,5");
   EXPECT_TRUE(studio.console().WaitFor("XPT TAKE: Dest 17 Level 1 = 5 (was 123)"));
+  EXPECT_TRUE(
+      studio.console().Contains("XPT UPDATE: Update received D17 S5 L1\n"
+                                "XPT UPDATE: Update remaining valid levels D17 S5 L1\n"
+                                "XPT UPDATE: Update confirms XPT request D17 S5 L1\n"));
   EXPECT_THAT(type(menu, {"3", "33"}), HasSubstr("[TAKE] = 0"));
 }
 

@@ -241,6 +241,31 @@ TEST(CoreTlinkSlave, KeepsNoRequestForAMasterThatVanishedOrSetItUp) {
   EXPECT_TRUE(slave.console().WaitFor("Shutdown completed", 1500ms));
 }
 
+TEST(CoreTlinkSlave, TracesWhatPassesWhileItsLogItemIsOn) {
+  Slave slave(CONTROLLING);
+  EXPECT_TRUE(slave.console().Contains("Protocol - Tlink (Slave) on TLINK1 started\n"));
+  Client menu = slave.Open(2000);
+  for (const char* answer : {"3", "2", "4"}) menu.SendLine(answer);
+  ASSERT_THAT(menu.ReadAll(), testing::HasSubstr("[Tlink Slave] = 1"));
+
+  slave.Poll();
+  slave.Command(".SA11,3");
+  slave.Poll();
+  ASSERT_EQ(slave.Ask(tlink::LARGE_ROUTER_SETUP, LARGE_SETUP), ACK);
+  slave.Combo({combo_record(7, 5)});
+  slave.Ask(tlink::CROSSPOINT_REQUEST, {1, 0, 2, 0});
+  EXPECT_TRUE(
+      slave.console().WaitFor("TLINK SLAVE: Slave now online!\n"
+                              "TLINK SLAVE: QUEUE D11 S3 L2\n"
+                              "TLINK SLAVE: DEQUEUE D11 S3 L2\n"
+                              "TLINK SLAVE: On poll with response\n"
+                              "TLINK SLAVE (SC): Large Router Setup\n"
+                              "TLINK SLAVE (SC): XPT: Src 5 Dest 7 Level 1 -> Src 5 Dest 7 Level 1\n"
+                              "TLINK SLAVE (SC): Router Combo Packet\n"
+                              "TLINK SLAVE (SC): Request XPTs D1 - D3\n"
+                              "TLINK SLAVE (SC): Requesting Router XPTs\n"));
+}
+
 TEST(CoreTlinkSlave, TakesNothingFromABadPacketAndServesTheNextGoodOne) {
   const Bytes take = tlink::packet(tlink::body(tlink::ROUTE_REQUEST, SLAVE, tlink::take(1, 9)));
   Bytes wrong_sum = take;

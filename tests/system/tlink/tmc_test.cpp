@@ -48,6 +48,24 @@ TEST(TmcRouters, ArePolledTakeRoutesAndHearOfEveryChange) {
   EXPECT_EQ(plant.bus().Heard(tlink::OFF_POLL, 128) + plant.bus().Heard(tlink::OFF_POLL, 0xFF), 0u);
 }
 
+TEST(TmcRouters, AreTracedWhileTheirLogItemIsOn) {
+  PolledPlant plant(tmc_line());
+  TmcRouter router(plant.bus(), 3);
+  ASSERT_TRUE(plant.BecomesOnLine(3));
+  EXPECT_TRUE(plant.console().Contains("Protocol - TMC Tlink Router Protocol on TLINK1 started\n"));
+  Client menu = plant.Open(2000);
+  for (const char* answer : {"3", "2", "7"}) menu.SendLine(answer);
+  ASSERT_THAT(menu.ReadAll(), testing::HasSubstr("[Tlink TMC Router Protocol] = 1"));
+
+  EXPECT_THAT(request(plant, router, tlink::take(300, 514)), ElementsAre(".UV300,514"));
+  EXPECT_TRUE(
+      plant.console().WaitFor("TMC Router Prot: - DATA to ON POLL\n"
+                              "TMC Router Prot: XPT: Src 514 Dest 300 Level 1\n"));
+  EXPECT_TRUE(plant.console().WaitFor("TMC Router Prot: Route Update S514 D300 L1\n"));
+  EXPECT_TRUE(plant.console().Contains("TMC Router Prot: ON POLL Device 3\n"));
+  EXPECT_TRUE(plant.console().Contains("TMC Router Prot: - ACK to ON POLL\n"));
+}
+
 TEST(TmcRouters, HearOnlyOfNumbersThatFitARequest) {
   PolledPlant plant(tmc_line("sc"));
   TmcRouter router(plant.bus(), 3);
