@@ -80,6 +80,35 @@ TEST(SettingMenus, LeavingDropsChoicesButForTheNetworks) {
   }
 }
 
+TEST(SettingMenus, ShowTheNetworksAndTheLinesAsTheyAre) {
+  Frame frame(UpgradeStart());
+  Operator op(frame);
+  const std::string border = " ------------------------------------------------ \n";
+  EXPECT_THAT(op.Open(NETWORK), HasSubstr(border +
+                                          " network 2 (inter FC) is enabled\n"
+                                          " ip address 2:      10.10.1.201\n"
+                                          " netmask address 2: 255.255.255.0\n"
+                                          " multicast address 2: 0.0.0.0\n" +
+                                          border +
+                                          " network 3 (backplane 'A') is enabled\n"
+                                          " ip address 3:      10.10.2.201\n"
+                                          " netmask address 3: 255.255.255.0\n"
+                                          " multicast address 3: 0.0.0.0\n" +
+                                          border + "(1) Set IP Address 1\n"));
+
+  // Only the two lines on the FPGA have their interrupt tested.
+  const std::string lines = border +
+                            " Baud Rate:    9600\n Data Bits:    8\n Parity:       None\n"
+                            " Stop Bits:    1\n Standard:     RS 232\n" +
+                            border;
+  EXPECT_THAT(op.Open({"Serial Port Setup", "Serial Port 1 Setup"}),
+              HasSubstr(border + "Testing IRQ1\n" + lines));
+  EXPECT_THAT(op.Open(PORT_2), HasSubstr(border + "Testing IRQ2\n" + lines));
+  const std::string third = op.Open({"Serial Port Setup", "Serial Port 3 Setup"});
+  EXPECT_THAT(third, HasSubstr(border + lines));
+  EXPECT_THAT(third, Not(HasSubstr("Testing IRQ")));
+}
+
 TEST(SettingMenus, KeepsFiveDistinctTrapDestinationsInOrder) {
   Frame frame(UpgradeStart());
   Operator op(frame);

@@ -61,9 +61,16 @@ TEST_F(Ata, AgreesTheFastestPioModeWithTheCard) {
                                      {0xB4, 0},
                                      {0x48, 0x00C00000}})
     EXPECT_EQ(controller.Word(offset), word) << offset;
-  ExpectPrinted({"serial number: CF000001\n", "model number: ZMX SIMULATED CARD\n",
-                 "addressable sectors: 16909060\n", "minimum PIO cycle: 120 ns\n",
-                 "ata1: target supports PIO mode 4, DMA mode 2\nata1: using PIO mode 4\n"});
+  ExpectPrinted({"  0: 848ah 3fffh 0000h 0004h 0000h 0000h 0020h 0000h |..?.......... ..\n",
+                 "serial number: CF000001\nfirmware revision: 1.0\nmodel number: ZMX SIMULATED CARD\n"
+                 "max MULTIPLE sectors: 1\ncapabilities 49: 0x0200\ncapabilities 50: 0x0000\n"
+                 "multiple sector: 0x0000\naddressable sectors: 16909060\ndma capability: 0x0007\n"
+                 "pio modes: 0x0003\nminimum dma cycle: 120 ns\nrecommended dma cycle: 120 ns\n"
+                 "minimum PIO cycle: 120 ns\nminimum PIO w/IORDY cycle: 120 ns\nqueue depth: 0\n"
+                 "major version: 0x0000\n",
+                 "command set enable 87: 0x0000\nhardware reset result: 0x0000\n",
+                 "ata1: controller supports PIO mode 4\nata1: target supports PIO mode 4, DMA mode 2\n"
+                 "ata1: using PIO mode 4\n"});
   EXPECT_FALSE(board.console().Contains("ata1: timeout"));
   EXPECT_FALSE(board.console().Contains("udma modes"));
 }

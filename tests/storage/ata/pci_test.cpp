@@ -121,9 +121,11 @@ TEST_F(Pci, ScansBehindTheFirstBridgeOnly) {
   });
   EXPECT_EQ(bridge.ReadConfiguration(0x18), 0x20010100u);
   EXPECT_EQ(board.console().Count("bridge0: initialise\n"), 1u);
-  ExpectPrinted({"00h (00b01234) 2-3:     00b0  Device ID\n", "18h (20000000) 3-3:       20  Secondary MLT\n",
-                 "pci1: primary 0, secondary 1, subordinate 1\n", "20000000 (master abort)\nclear MA: bridge",
-                 "pci1: pci-pci bridge on pci0 attached\n"});
+  ExpectPrinted(
+      {"00h (00b01234) 2-3:     00b0  Device ID\n", "18h (20000000) 3-3:       20  Secondary MLT\n",
+       "pci1: primary 0, secondary 1, subordinate 1\n",
+       "bridge secondary status 20000000 (master abort)\nclear MA: bridge secondary status 00000000\n",
+       "pci1: pci-pci bridge on pci0 attached\n"});
 }
 
 TEST_F(Pci, ABridgeSizesAWindowForEachKindOfBar) {
