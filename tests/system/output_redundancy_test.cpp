@@ -59,6 +59,12 @@ TEST(OutputRedundancy, OnlyALastingFaultOfTheMainPathMovesAnAutomaticOutput) {
   cards.SetMainPathDead(5, false);
   EXPECT_THAT(frame.Tallies(), ElementsAre(".UA005,004"));
   EXPECT_FALSE(frame.AlarmIsActive());
+  const std::string steps(frame.console().text());
+  for (const char* step :
+       {"fault detected \\(level auto main, signal MAIN_BAD_RED_BAD, count [1-9]",
+        "main still faulty, go to shadow mode \\(level auto main, signal MAIN_BAD_RED_BAD",
+        "main good, leave shadow mode \\(level auto shadow, signal MAIN_GOOD, count [0-9]+\\)\n"})
+    EXPECT_THAT(steps, testing::ContainsRegex(std::string("\nOP5 +[0-9]+\\.[0-9]{6} ") + step));
 
   cards.SetMainPathDead(12, true);
   EXPECT_EQ(frame.InputAt(12), std::nullopt);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "report/alarm.h"
+#include "report/logger.h"
 #include "router/cards/router_locks.h"
 #include "router/cards/self_tests.h"
 #include "router/cards/zmx_router.h"
@@ -120,12 +121,23 @@ TEST_F(RunningRouter, TheFansFollowTheCardsOfTheirBank) {
 }
 
 TEST_F(SmallRouter, KnowsOldBoardsByTypeAndCountsDepartures) {
+  board.Run([] {
+    CLogger& log = CLogger::Instance();
+    log.SetFlags(LOG_CONSOLE);
+    log.SaveSettings();
+    log.LoadSettings();
+    log.ApplySettings();
+  });
   for (const auto& [number, board_type] : {std::pair{9, 540}, {10, 600}}) {
     cards.card(number).Pull();
     cards.card(number).identity() = {.board_type = static_cast<u16>(board_type), .name = ""};
     cards.card(number).Insert();
   }
   board.RunFor(5s);
+  EXPECT_TRUE(board.console().Contains("Card Departed @ frame 1 slot 9 (0)\n"));
+  EXPECT_TRUE(board.console().Contains("Card Arrived @ frame 1 slot 9 (0)\n"));
+  EXPECT_TRUE(board.console().Contains("Card Departed @ frame 1 slot 10 (1)\n"));
+  EXPECT_FALSE(board.console().Contains("Card Arrived @ frame 1 slot 10 "));
   EXPECT_GT(board.console().Count("Couldnt identify product. Board type = 600\n"), 1u);
   EXPECT_FALSE(router.IsCardPresent(9));
   EXPECT_EQ(router.GetCardType(8), 540);

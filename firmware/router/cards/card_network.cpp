@@ -43,7 +43,7 @@ bool CFLinkObject::ClearTrapAddress(u16 number) const {
 }
 
 std::optional<CardNetSettings> CFLinkObject::GetNetSettings() const {
-  if (relay() != nullptr) return owner_->GetConfiguredNetSettings(frame_, card_number_);
+  if (relay() != nullptr) return owner().GetConfiguredNetSettings(frame_, card_number_);
 
   std::array<u16, READABLE_REGISTERS> registers{};
   if (!ReadBlock(REG_TYPE_NETWORK, 0, registers)) return std::nullopt;

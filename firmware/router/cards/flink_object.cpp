@@ -40,7 +40,7 @@ void CFLinkObject::Init(u8 frame, u8 address, u8 card_number, CFLinkRouter* owne
   Reset();
 }
 
-const CZMXFrameConfig& CFLinkObject::config() const { return owner_->GetActiveConfig(); }
+const CZMXFrameConfig& CFLinkObject::config() const { return owner().GetActiveConfig(); }
 
 void CFLinkObject::SetName(const char* name) {
   if (name != nullptr) name_.Assign(name);
@@ -99,7 +99,7 @@ bool CFLinkObject::SetPresent(bool present) {
   if (identified_) identity_ = identity;
   if (capability_read || identified_) {
     ReadName();
-    if (owner_->IdentifyCard(*this)) return true;
+    if (owner().IdentifyCard(*this)) return true;
   }
   SetPresent(false);
   return false;

@@ -122,7 +122,11 @@ class CFLinkObject : Pinned {
   // For a class with two readings: true at the first poll after identification, and every second one.
   bool IsFirstReadingsTurn() const { return polls_since_found_ % 2 == 0; }
 
-  CFLinkRouter& owner() const { return *owner_; }
+  // A card object does nothing for itself before the router has placed it.
+  CFLinkRouter& owner() const {
+    ZMX_ASSERT(owner_ != nullptr);
+    return *owner_;
+  }
   const CZMXFrameConfig& config() const;
   CFlinkRpcClient* relay() const { return link_.relay; }
 

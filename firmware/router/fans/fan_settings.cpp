@@ -32,6 +32,10 @@ void CZMXFanController::LoadFanPresets() {
   const bool understood = mode == Mode::FIXED || mode == Mode::ACTIVE;
   if (!understood) puts("Error: Fan mode not understood, set to fixed speed mode");
   SetFanMode(understood ? mode : Mode::FIXED, !readable || !understood);
+  // Until the regulator's first step.
+  if (IsActiveControl()) {
+    for (u32 fan = 0; fan < FAN_COUNT; ++fan) SetFanFullSpeed(fan);
+  }
 
   if (!load(PRESET_FAN_TOLERANCE, settings_.tolerance))
     printf("Error when reading preset tolerance using default value %d\n", settings_.tolerance);

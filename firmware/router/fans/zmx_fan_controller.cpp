@@ -83,7 +83,18 @@ int CZMXFanController::GetFanTemperature(u32 fan) const {
 
 void CZMXFanController::SetFanSpeed(u32 fan, float value) {
   const CPiFanControl& limits = fans[fan].regulator;
-  const auto setting = static_cast<u32>(std::clamp(value, limits.outMin, limits.outMax));
+  WriteFanSpeed(fan, static_cast<u32>(std::clamp(value, limits.outMin, limits.outMax)));
+}
+
+// A fan not yet identified has no limits; the top level is full speed on a level curve and close to it on a
+// count curve, so it is safe on either.
+void CZMXFanController::SetFanFullSpeed(u32 fan) {
+  const FanModel* model = fans[fan].model;
+  if (model == nullptr) return WriteFanSpeed(fan, CFanCurve::TOP_LEVEL);
+  SetFanSpeed(fan, model->curve.FullSpeedValue());
+}
+
+void CZMXFanController::WriteFanSpeed(u32 fan, u32 setting) {
   fpga.Write(of_fan(FAN_SPEEDS, fan), setting);
   trace_printf(TRACE_FAN_SPEED, "FAN%d: Speed = 0x%x\n", fan + 1, setting);
 }

@@ -49,6 +49,8 @@ class CZMXFanController final : public CFanController {
 
   CFanRecord* GetFanRecord(u32 fan) override { return fan < FAN_COUNT ? &fans[fan] : nullptr; }
   void SetFanSpeed(u32 fan, float value) override;
+  void SetFanFullSpeed(u32 fan);
+  void WriteFanSpeed(u32 fan, u32 setting);
   bool IsActiveControl() const override { return settings_.mode == Mode::ACTIVE; }
   void Service() override;
   void MarkBanksNotRegulating() override;

@@ -7,6 +7,7 @@
 #include "kernel/trace.h"
 #include "report/alarm.h"
 #include "router/cards/zmx_router.h"
+#include "router/fans/fan_registers.h"
 #include "router/fans/zmx_fan_controller.h"
 #include "router/take/entry_points.h"
 #include "sim/frame/fan_tray.h"
@@ -155,6 +156,22 @@ TEST_F(FanController, ChoicesWaitToBeAppliedAndSurviveARestart) {
     fans.Init(get_router_object());
   });
   EXPECT_TRUE(board.console().Contains("Error: Fan mode not understood, set to fixed speed mode\n"));
+}
+
+TEST_F(FanController, StartsActiveControlAtFullSpeed) {
+  const auto setting = [&](u32 fan) {
+    u32 value = 0;
+    board.Run([&] { value = fpga.Read(of_fan(FAN_SPEEDS, fan)); });
+    return value;
+  };
+  constexpr u32 FULL_SPEED_COUNT = 1;
+  fans.SelectActiveControl();
+  board.Run([&] { fans.ApplyFanSettings(); });
+  Steps(10);
+  ASSERT_GT(setting(0), FULL_SPEED_COUNT) << "an empty bank needs little air";
+
+  board.Run([&] { fans.Init(get_router_object()); });
+  EXPECT_EQ(setting(0), FULL_SPEED_COUNT);
 }
 
 TEST_F(FanController, TracesOneFansControlValues) {
