@@ -11,7 +11,6 @@ using enum TcpSegment::Flags;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
-using Lines = std::vector<std::string>;
 
 constexpr u16 PORT = 7;
 
