@@ -1,7 +1,5 @@
 #include "tests/campaign/file_clerk.h"
 
-#include <cstdio>
-
 #include "tests/support/ftp_client.h"
 
 namespace zmx::test::campaign {
@@ -72,11 +70,9 @@ void FileClerk::OnReply(const std::string& reply) {
 }
 
 void FileClerk::OpenData(const std::string& reply) {
-  u8 n[6] = {};
-  if (std::sscanf(reply.c_str(), "%*[^(](%hhu,%hhu,%hhu,%hhu,%hhu,%hhu)", &n[0], &n[1], &n[2], &n[3], &n[4],
-                  &n[5]) != 6)
-    throw Violation("the FTP server replied ", reply);
-  data_ = host_.Connect({sim::load_be(n, 4), static_cast<u16>(sim::load_be(&n[4], 2))});
+  const std::optional<sim::Endpoint> endpoint = passive_endpoint(reply);
+  if (!endpoint) throw Violation("the FTP server replied ", reply);
+  data_ = host_.Connect(*endpoint);
 }
 
 void FileClerk::Finish() {

@@ -1,5 +1,5 @@
 // The FTP server. An input is the lines of a client that has logged in, and that serves every transfer.
-#include <cstdio>
+#include <cstring>
 
 #include "tests/fuzz/rig.h"
 #include "tests/support/ftp_client.h"
@@ -52,10 +52,9 @@ class Session {
   // Whether that line ends the command.
   bool Heed(const std::string& line) {
     reply_ = line;
-    u8 high = 0, low = 0;
-    if (std::sscanf(line.c_str(), "227 %*[^(](%*u,%*u,%*u,%*u,%hhu,%hhu", &high, &low) == 2) {
+    if (const std::optional<sim::Endpoint> endpoint = passive_endpoint(line)) {
       if (data_) data_->Abort();
-      data_ = rig_.host().Connect({sim::controller_address(Slot::TOP), static_cast<u16>(high << 8 | low)});
+      data_ = rig_.host().Connect(*endpoint);
     }
     if (line.starts_with("150") && data_) {
       data_->Send("a line\r\nand another\n");

@@ -74,16 +74,9 @@ std::string NetBoard::ReadToEnd(int fd) {
   return text;
 }
 
-std::string pattern(size_t size) {
-  sim::Random random(size);
-  std::string text(size, '\0');
-  for (char& byte : text) byte = static_cast<char>(random.Next());
-  return text;
-}
-
 IpPacket echo_request(in_addr from, in_addr to, size_t data_size) {
   Bytes message = {8, 0, 0, 0, 0x12, 0x34, 0, 7};
-  for (const char byte : pattern(data_size)) message.push_back(static_cast<u8>(byte));
+  for (const char byte : noise(data_size)) message.push_back(static_cast<u8>(byte));
   store_be16(&message[2], sim::internet_checksum(message));
   return {.source = from, .destination = to, .protocol = sim::PROTOCOL_ICMP, .payload = message};
 }

@@ -8,6 +8,7 @@
 #include "net/socket.h"
 #include "sim/peers/host.h"
 #include "tests/support/board.h"
+#include "tests/support/noise.h"
 
 namespace zmx::test {
 
@@ -64,9 +65,6 @@ class NetBoard : public Board {
 
   Wire wire{*this, sim::BACKPLANE_B};
 };
-
-// No short period, so a piece that is lost, doubled or misplaced shows.
-std::string pattern(size_t size);
 
 IpPacket echo_request(in_addr from, in_addr to, size_t data_size);
 IpPacket datagram(in_addr to, u16 port, std::string_view payload);

@@ -33,7 +33,7 @@ TEST(AddressText, MacAddresses) {
 }
 
 TEST(Checksum, AgreesWithThePeersAtEveryLengthAndAlignment) {
-  const std::string text = pattern(80) + std::string(1500, '\xFF');
+  const std::string text = noise(80) + std::string(1500, '\xFF');
   for (size_t offset = 0; offset < 4; ++offset) {
     for (const size_t length : {0, 1, 2, 3, 4, 5, 6, 7, 20, 63, 1501}) {
       const std::span<const u8> bytes = bytes_of(text).subspan(offset, length);

@@ -34,7 +34,7 @@ class Attacker {
   }
 
   void SendFragment() {
-    IpPacket whole = datagram(CARD, PORT, pattern(random_.Below(200)));
+    IpPacket whole = datagram(CARD, PORT, noise(random_.Below(200)));
     whole.id = static_cast<u16>(random_.Below(4));
     whole.protocol = std::array<u8, 4>{1, 2, 6, 17}[random_.Below(4)];
     const size_t offset = random_.Below(static_cast<u32>(whole.payload.size())) / 8 * 8;

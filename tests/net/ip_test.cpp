@@ -134,7 +134,7 @@ TEST_F(Ip, DropsMalformedPackets) {
 
 TEST_F(Ip, ReassemblesFragmentsInAnyOrderAndOverlap) {
   Start();
-  const std::string text = pattern(3001);
+  const std::string text = noise(3001);
   const std::vector<std::pair<size_t, size_t>> orders[] = {
       {{0, 1480}, {1480, 1480}, {2960, 1480}},
       {{2960, 1480}, {1480, 1480}, {1480, 1480}, {0, 1480}},
@@ -162,7 +162,7 @@ TEST_F(Ip, DoesNotAnswerAFragmentedPingOrSegment) {
 
 TEST_F(Ip, IncompleteDatagramsLeaveBuffersFreeAndGoAfterTenSeconds) {
   Start();
-  IpPacket whole = datagram(CARD, PORT, pattern(100));
+  IpPacket whole = datagram(CARD, PORT, noise(100));
   for (whole.id = 0; whole.id < 100; ++whole.id) {
     board->wire.Send(fragment_of(whole, 0, 8));
     board->RunFor(1ms);

@@ -192,7 +192,7 @@ TEST_F(Sockets, ABlockedSendEndsWithItsConnection) {
     connection->StallReading(true);
     const int fd = Accept();
     const auto sent =
-        board.Spawn([&] { EXPECT_EQ(ERROR_OF(send, fd, bytes_of(pattern(100'000))), NET_EPIPE); });
+        board.Spawn([&] { EXPECT_EQ(ERROR_OF(send, fd, bytes_of(noise(100'000))), NET_EPIPE); });
     board.RunFor(1s);
     ASSERT_FALSE(*sent);
     board.Run([&] { end(fd, *connection); }, 1s, Board::PRIORITY - 1);
@@ -249,7 +249,7 @@ TEST_F(Sockets, LingeringWaitsForThePeerButOnlySoLong) {
 
 TEST_F(Sockets, APeerThatIsStuckBehindAClosedSocketIsReset) {
   const auto connection = Visit();
-  connection->Send(pattern(100'000));
+  connection->Send(noise(100'000));
   const int fd = Accept();
   board.RunFor(1s);
   board.Run([&] { socket_close(fd); });

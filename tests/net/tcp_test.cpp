@@ -11,7 +11,6 @@ using enum TcpSegment::Flags;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
-using Lines = std::vector<std::string>;
 
 constexpr u16 PORT = 7;
 
@@ -56,7 +55,7 @@ class Tcp : public testing::Test {
   }
 
   Lines Write(size_t size) {
-    board.Run([&] { send(fd, bytes_of(pattern(size))); });
+    board.Run([&] { send(fd, bytes_of(noise(size))); });
     return Hear();
   }
 
@@ -196,7 +195,7 @@ TEST_F(Tcp, SegmentsOutOfOrderLeaveRoomForDatagramsAndForTheMissingOne) {
 
 TEST_F(Tcp, TakesNoMoreThanItsWindowAndOpensItWhenRead) {
   Open({2, 4, 0x05, 0xB4});
-  const std::string text = pattern(12 * 1460);
+  const std::string text = noise(12 * 1460);
   for (int sent = 0; sent < 12 * 1460; sent += 1460) Say(ACK, 1 + sent, 1, text.substr(sent, 1460));
   Hear(100ms);
   EXPECT_THAT(Say(ACK, 16384, 1, "?"), ElementsAre("A 1 16384"));

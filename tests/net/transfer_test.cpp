@@ -22,7 +22,7 @@ TEST(Transfer, EchoesUnchangedOnAGoodAndOnABadNetwork) {
     board.lan(sim::BACKPLANE_B).SetFaults({chance, chance, chance});
     board.Spawn([&] { echo(accept(listener, nullptr)); });
 
-    const std::string text = pattern(chance > 0.05 ? 100'000 : 1'000'000);
+    const std::string text = noise(chance > 0.05 ? 100'000 : 1'000'000);
     const auto connection = board.host().Connect({CARD, PORT});
     connection->Send(text);
     connection->Close();
@@ -61,7 +61,7 @@ TEST(Transfer, ConnectsToItself) {
   for (const in_addr own : {ADDRESS_LOOPBACK, CARD}) {
     NetBoard board;
     const int listener = board.Listen(PORT);
-    const std::string text = pattern(100'000);
+    const std::string text = noise(100'000);
     std::string received;
     const auto done = board.Spawn([&] { received = NetBoard::ReadToEnd(accept(listener, nullptr)); });
     board.Run([&] {
@@ -83,7 +83,7 @@ TEST(Transfer, ConnectsToItself) {
 TEST(Transfer, WaitsForAStalledReaderAtEitherEnd) {
   NetBoard board;
   const int listener = board.Listen(PORT);
-  const std::string text = pattern(200'000);
+  const std::string text = noise(200'000);
   const auto connection = board.host().Connect({CARD, PORT});
   connection->StallReading(true);
   connection->Send(text);

@@ -86,7 +86,7 @@ TEST_F(Udp, SendsWhatFitsAFrameAndHearsTheAnswerWithoutBinding) {
   board.Run([] {
     udp_endpoint client;
     udp_socket(&client);
-    const std::string text = pattern(UDP_MAX_PAYLOAD);
+    const std::string text = noise(UDP_MAX_PAYLOAD);
     EXPECT_EQ(udp_sendto(&client, bytes_of(text + "x"), {HOST, 7}), -1);
     EXPECT_EQ(udp_sendto(&client, bytes_of(text), {make_address(172, 20, 1, 1), 7}), -1);
     for (const size_t room : {2000, 10, 0}) {
@@ -110,10 +110,10 @@ TEST_F(Udp, ABoundAddressAlsoGetsBroadcastsButNotTheCardsOtherAddresses) {
 }
 
 TEST_F(Udp, AQueueIsLimitedInBytes) {
-  for (int i = 0; i < 16; ++i) Deliver(datagram(CARD, PORT, pattern(1000 - 28)));
-  Deliver(datagram(CARD, PORT, pattern(384 - 28)));
+  for (int i = 0; i < 16; ++i) Deliver(datagram(CARD, PORT, noise(1000 - 28)));
+  Deliver(datagram(CARD, PORT, noise(384 - 28)));
   EXPECT_EQ(endpoint.queue.size(), 16);
-  Deliver(datagram(CARD, PORT, pattern(383 - 28)));
+  Deliver(datagram(CARD, PORT, noise(383 - 28)));
   EXPECT_EQ(endpoint.queue.size(), 17);
 
   board.Run([this] {

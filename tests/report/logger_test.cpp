@@ -33,12 +33,6 @@ class Logger : public testing::Test {
     board.Run([] { EXPECT_EQ(Log().Start(), 0); });
   }
 
-  std::string Printed(const Board::Job& job) {
-    board.console().Clear();
-    board.Run(job);
-    return std::string(board.console().text());
-  }
-
   // The datagrams that the job causes.
   std::vector<std::string> Sent(const Board::Job& job, u16 port = 514) {
     board.Run(job);
@@ -54,14 +48,14 @@ class Logger : public testing::Test {
 };
 
 TEST_F(Logger, StartsSwitchedOffWithItsRecordsCreated) {
-  EXPECT_EQ(Printed([] {
-              EXPECT_EQ(Log().LogXpt(1, 12, 5), 0);
-              Log().Printf("unheard\n");
-              EXPECT_EQ(Setting(PRESET_LOG_FLAGS), std::string(1, '\0'));
-              EXPECT_EQ(Setting(PRESET_SYSLOG_PORT), std::string("\0\0\x02\x02", 4));
-              EXPECT_EQ(Setting(PRESET_SYSLOG_ADDRESS), "0.0.0.0" + std::string(8, '\0'));
-              EXPECT_EQ(Setting(PRESET_LOG_FILE_NAME), "fclog.txt" + std::string(11, '\0'));
-            }),
+  EXPECT_EQ(board.Printed([] {
+    EXPECT_EQ(Log().LogXpt(1, 12, 5), 0);
+    Log().Printf("unheard\n");
+    EXPECT_EQ(Setting(PRESET_LOG_FLAGS), std::string(1, '\0'));
+    EXPECT_EQ(Setting(PRESET_SYSLOG_PORT), std::string("\0\0\x02\x02", 4));
+    EXPECT_EQ(Setting(PRESET_SYSLOG_ADDRESS), "0.0.0.0" + std::string(8, '\0'));
+    EXPECT_EQ(Setting(PRESET_LOG_FILE_NAME), "fclog.txt" + std::string(11, '\0'));
+  }),
             "");
 }
 
@@ -73,9 +67,9 @@ TEST_F(Logger, SavedSettingsWaitForTheNextStart) {
     Log().SetServerPort(999);
     Log().SaveSettings();
   });
-  EXPECT_EQ(Printed([] { Log().Printf("not yet\n"); }), "");
+  EXPECT_EQ(board.Printed([] { Log().Printf("not yet\n"); }), "");
 
-  const std::string shown = Printed([] {
+  const std::string shown = board.Printed([] {
     Log().Start();
     Log().ShowSettings();
     Log().Printf("now\n");
@@ -87,7 +81,7 @@ TEST_F(Logger, SavedSettingsWaitForTheNextStart) {
 
 TEST_F(Logger, StampsGoOnlyAtTheStartOfAConsoleLine) {
   board.Run([] { Configure(LOG_CONSOLE | LOG_THREADSTAMP | LOG_TIMESTAMP); });
-  const std::string printed = Printed([] {
+  const std::string printed = board.Printed([] {
     const timeval now{.tv_sec = 1'798'756'496};
     settimeofday(&now);
     Log().Printf("abc");
@@ -103,7 +97,7 @@ TEST_F(Logger, StampsGoOnlyAtTheStartOfAConsoleLine) {
 TEST_F(Logger, ALongLineIsCutAndSaidSo) {
   board.Run([] { Configure(LOG_CONSOLE); });
   const std::string line(1024, 'x');
-  EXPECT_EQ(Printed([&] { EXPECT_EQ(Log().Printf("%s", line.c_str()), -2); }),
+  EXPECT_EQ(board.Printed([&] { EXPECT_EQ(Log().Printf("%s", line.c_str()), -2); }),
             "Could not allocate memory for log-message\n" + line.substr(1));
 }
 

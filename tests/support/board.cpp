@@ -135,6 +135,12 @@ void Board::Run(Job job, sim::Time limit, int priority) {
   EXPECT_TRUE(TryRun(std::move(job), limit, priority)) << "the job did not run to its end";
 }
 
+std::string Board::Printed(Job job, sim::Time limit) {
+  console().Clear();
+  Run(std::move(job), limit);
+  return std::string(console().text());
+}
+
 std::string Board::RunToPanic(Job job) {
   ExpectPanic();
   Run([] {});

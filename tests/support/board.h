@@ -37,6 +37,9 @@ class Board : public Frame {
   // The same, but the board may also reset or lose power first: then the result is false.
   bool TryRun(Job job, sim::Time limit = 60s, int priority = PRIORITY);
 
+  // Runs the job as `Run` does, and returns what the console printed meanwhile.
+  std::string Printed(Job job, sim::Time limit = 60s);
+
   // Runs a job that must panic, and returns what was printed. The board then resets.
   std::string RunToPanic(Job job);
 

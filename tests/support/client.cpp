@@ -33,7 +33,7 @@ std::string Client::ReadAll(sim::Time quiet) {
   return all;
 }
 
-std::vector<std::string> Client::ReadLines(sim::Time quiet) {
+Lines Client::ReadLines(sim::Time quiet) {
   const std::string all = ReadAll(quiet);
   std::vector<std::string> lines;
   for (size_t start = 0; start < all.size(); start += lines.back().size() + line_end_.size())

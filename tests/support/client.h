@@ -14,6 +14,8 @@ class TcpConnection;
 
 namespace zmx::test {
 
+using Lines = std::vector<std::string>;
+
 class Client {
  public:
   static constexpr sim::Time PATIENCE = std::chrono::seconds(2);
@@ -36,7 +38,7 @@ class Client {
 
   // Everything that arrives until nothing has for so long.
   std::string ReadAll(sim::Time quiet = std::chrono::milliseconds(500));
-  std::vector<std::string> ReadLines(sim::Time quiet = std::chrono::milliseconds(500));
+  Lines ReadLines(sim::Time quiet = std::chrono::milliseconds(500));
 
   sim::TcpConnection& connection() { return *connection_; }
 

@@ -1,7 +1,6 @@
 #include "tests/support/files.h"
 
 #include <algorithm>
-#include <random>
 
 #include "kernel/timeout.h"
 #include "tests/support/storage.h"
@@ -31,13 +30,6 @@ void FileBoard::StartVolumes() {
     StartDisk();
     for (int waited = 0; waited < 2000 && !card_is_mounted(); waited += 50) sleep_ms(50);
   });
-}
-
-std::string noise(size_t size, unsigned seed) {
-  std::minstd_rand random(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() >> 8);
-  return bytes;
 }
 
 bool card_is_mounted() {

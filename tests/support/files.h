@@ -9,6 +9,7 @@
 #include "storage/files/files.h"
 #include "tests/support/board.h"
 #include "tests/support/card_image.h"
+#include "tests/support/noise.h"
 
 namespace zmx::test {
 
@@ -25,9 +26,6 @@ class FileBoard : public Board {
  private:
   void StartVolumes();
 };
-
-// Bytes that differ from place to place and from seed to seed.
-std::string noise(size_t size, unsigned seed = 1);
 
 // The rest is for jobs.
 bool card_is_mounted();

@@ -1,12 +1,20 @@
 #include "tests/support/ftp_client.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <cstdio>
 
 #include "sim/frame/ftp_login.h"
 
 namespace zmx::test {
+
+std::optional<sim::Endpoint> passive_endpoint(const std::string& reply) {
+  sim::u8 n[6] = {};
+  if (std::sscanf(reply.c_str(), "227 %*[^(](%hhu,%hhu,%hhu,%hhu,%hhu,%hhu)", &n[0], &n[1], &n[2], &n[3],
+                  &n[4], &n[5]) != 6)
+    return std::nullopt;
+  return sim::Endpoint{sim::load_be(n, 4), static_cast<sim::u16>(sim::load_be(&n[4], 2))};
+}
 
 void FtpClient::Provision(sim::Memories& memories) { sim::set_ftp_login(memories, USER, PASSWORD, 10); }
 
@@ -34,12 +42,10 @@ bool FtpClient::LogIn() {
 
 sim::Endpoint FtpClient::Passive() {
   const std::string reply = Ask("PASV");
-  sim::u8 n[6] = {};
-  EXPECT_EQ(std::sscanf(reply.c_str(), "227 Entering passive move (%hhu,%hhu,%hhu,%hhu,%hhu,%hhu).", &n[0],
-                        &n[1], &n[2], &n[3], &n[4], &n[5]),
-            6)
-      << reply;
-  return {sim::load_be(n, 4), static_cast<sim::u16>(sim::load_be(&n[4], 2))};
+  EXPECT_THAT(reply, testing::StartsWith("227 Entering passive move ("));
+  const std::optional<sim::Endpoint> endpoint = passive_endpoint(reply);
+  EXPECT_TRUE(endpoint) << reply;
+  return endpoint.value_or(sim::Endpoint{});
 }
 
 sim::Host::Connection FtpClient::OpenData() { return frame_.host().Connect(Passive()); }

@@ -6,6 +6,9 @@
 
 namespace zmx::test {
 
+// Where a reply 227 says to connect; nothing for any other line.
+std::optional<sim::Endpoint> passive_endpoint(const std::string& reply);
+
 class FtpClient {
  public:
   static constexpr char USER[] = "operator";

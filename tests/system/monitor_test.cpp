@@ -28,7 +28,7 @@ TEST(Monitor, EachKindOfRouteMakesItsSelectionsAndCrosspoints) {
     const char* take;
     std::vector<Selection> selections;
     std::vector<CrosspointTap::Route> crosspoints;
-  } CASES[] = {
+  } cases[] = {
       {".SV1738,295", {{41, 4, 6}, {MONITOR_A, 4, 8}}, {{2044, 295}}},
       {".SV1730,183", {{19, 0, 2}, {MONITOR_B, 9, 2}, {MONITOR_A, 0, 32}}, {{2039, 183}, {2048, 183}}},
       {".SV1735,20", {{2, 3, 1}, {MONITOR_A, 10, 17}, {MONITOR_B, 3, 35}}, {{2038, 20}, {2045, 20}}},
@@ -44,7 +44,7 @@ TEST(Monitor, EachKindOfRouteMakesItsSelectionsAndCrosspoints) {
   Client client = frame.Connect(frame.top(), 3737);
   CrosspointTap tap(frame);
 
-  for (const auto& [take, selections, crosspoints] : CASES) {
+  for (const auto& [take, selections, crosspoints] : cases) {
     SCOPED_TRACE(take);
     client.SendLine(take);
     EXPECT_THAT(client.ReadLines(), testing::Not(Contains(".E")));

@@ -30,7 +30,7 @@ class WatchedOutputs : public Board {
     console().Clear();
   }
 
-  std::vector<std::string> Tallies() { return client->ReadLines(LONG_ENOUGH); }
+  Lines Tallies() { return client->ReadLines(LONG_ENOUGH); }
 
   bool AlarmIsActive() {
     bool active = false;

@@ -65,11 +65,7 @@ class RunningRouter : public testing::Test {
     return active;
   }
 
-  std::string Printed(const Board::Job& job) {
-    board.console().Clear();
-    board.Run(job, 120s);
-    return std::string(board.console().text());
-  }
+  std::string Printed(const Board::Job& job) { return board.Printed(job, 120s); }
 
   bool Within(sim::Time limit, const std::function<bool()>& condition) {
     for (const sim::Time end = board.now() + limit; board.now() < end; board.RunFor(100ms)) {

@@ -62,22 +62,28 @@ std::optional<TlinkCrosspoint> read_tlink_crosspoint(BigEndianReader& in) {
                          .level_bits = level_bit(level)};
 }
 
-TlinkAnswer::TlinkAnswer(TlinkCommand command, u8 address, std::initializer_list<u8> data) {
-  const auto length = static_cast<u8>(TLINK_MIN_LENGTH + data.size());
-  BigEndianWriter out(bytes_);
-  if (length == tlink_fixed_length(TLINK_START_SHORT))
-    out.U8(TLINK_START_SHORT);
-  else if (length == tlink_fixed_length(TLINK_START_ROUTE))
-    out.U8(TLINK_START_ROUTE);
-  else
-    out.U8(TLINK_START_COUNTED).U8(length);
-  out.U8(static_cast<u8>(command)).U8(address).Bytes(data);
+size_t write_tlink_frame(std::span<u8> frame, u8 start, u8 command, u8 address, std::span<const u8> data) {
+  BigEndianWriter out(frame);
+  out.U8(start);
+  if (start == TLINK_START_COUNTED) out.U8(static_cast<u8>(TLINK_MIN_LENGTH + data.size()));
+  out.U8(command).U8(address).Bytes(data);
 
   u8 sum = 0;
   for (const u8 byte : out.Written().subspan(1)) sum += byte;
   out.U8(sum);
   ZMX_ASSERT(out.Ok());
-  size_ = out.Position();
+  return out.Position();
+}
+
+TlinkAnswer::TlinkAnswer(TlinkCommand command, u8 address, std::initializer_list<u8> data) {
+  const auto length = static_cast<u8>(TLINK_MIN_LENGTH + data.size());
+  u8 start = TLINK_START_COUNTED;
+  if (length == tlink_fixed_length(TLINK_START_SHORT))
+    start = TLINK_START_SHORT;
+  else if (length == tlink_fixed_length(TLINK_START_ROUTE))
+    start = TLINK_START_ROUTE;
+  size_ = write_tlink_frame(bytes_, start, static_cast<u8>(command), address,
+                            std::span(data.begin(), data.size()));
 }
 
 // No source is all ones, in as many bits as the form has.

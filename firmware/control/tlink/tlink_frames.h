@@ -84,6 +84,9 @@ struct TlinkCrosspoint {
 // The next crosspoint of a request's data; nothing at the end of the list.
 std::optional<TlinkCrosspoint> read_tlink_crosspoint(BigEndianReader& in);
 
+// Writes a whole frame and returns its size. Only TLINK_START_COUNTED is followed by a length byte.
+size_t write_tlink_frame(std::span<u8> frame, u8 start, u8 command, u8 address, std::span<const u8> data);
+
 // A frame that the slave sends, of the shortest kind that holds exactly its data.
 class TlinkAnswer {
  public:

@@ -32,13 +32,7 @@ std::optional<TTlinkRequest> TTlinkRequest::Interrogate(TSrcDest dest, TLevel le
 
 TlinkWire::TlinkWire(u8 start, TTlinkCommand command, u8 id, std::span<const u8> payload) {
   ZMX_ASSERT(payload.size() <= TLINK_MAX_DATA);
-  BigEndianWriter out(bytes_);
-  out.U8(start);
-  if (start == TLINK_START_COUNTED) out.U8(static_cast<u8>(payload.size() + TLINK_MIN_LENGTH));
-  out.U8(static_cast<u8>(command)).U8(id).Bytes(payload);
-  u8 sum = 0;
-  for (const u8 byte : out.Written().subspan(1)) sum += byte;
-  size_ = out.U8(sum).Position();
+  size_ = write_tlink_frame(bytes_, start, static_cast<u8>(command), id, payload);
 }
 
 std::optional<TTlinkPacket> TlinkReceiver::Feed(u8 byte) {

@@ -48,13 +48,6 @@ class FanController : public testing::Test {
     return active;
   }
 
-  std::string Printed(const Board::Job& page) {
-    board.console().Clear();
-    board.Run(page);
-    board.RunFor(10ms);
-    return std::string(board.console().text());
-  }
-
   sim::Fan& fan(int number) { return board.fans().fan(number); }
 
   Board board;
@@ -70,7 +63,7 @@ TEST_F(FanController, FindsEachKindUnderItsOwnProtocol) {
   fan(10).stalled = true;
   Steps(3);
 
-  EXPECT_EQ(Printed([&] { fans.PrintFanSpeeds(); }),
+  EXPECT_EQ(board.Printed([&] { fans.PrintFanSpeeds(); }),
             "Maximum Fan speed reported is 12019\n"
             "Fan   Speed(RPM)          Type          Protocol\n"
             " 01     12019             4wire     Advanced\n"
@@ -84,7 +77,7 @@ TEST_F(FanController, FindsEachKindUnderItsOwnProtocol) {
             " 09     12019             4wire     Advanced\n"
             " 10    Err(     0)        4wire     Advanced\n");
   EXPECT_THAT(
-      Printed([&] { fans.PrintFanTemperatures(); }),
+      board.Printed([&] { fans.PrintFanTemperatures(); }),
       testing::StartsWith(
           "Fan   Deg C\n 01    30\n 02    Unknown\n 03    30\n 04    missing\n 05    30\n 06    07\n"));
 
@@ -131,7 +124,7 @@ TEST_F(FanController, ReportsFaultsOnceTheyHaveLastedFiveSeconds) {
 
 TEST_F(FanController, ChoicesWaitToBeAppliedAndSurviveARestart) {
   EXPECT_TRUE(board.console().Contains("Error: Fan mode not readable, set to fixed speed mode\n"));
-  const auto mode_page = [&] { return Printed([&] { fans.PrintFanMode(); }); };
+  const auto mode_page = [&] { return board.Printed([&] { fans.PrintFanMode(); }); };
   fans.SelectFixedSpeed(4);
   fans.SetTolerance(17);
   EXPECT_THAT(mode_page(), testing::HasSubstr("fixed speed 16\nAll fans support active control = yes\n"
@@ -181,7 +174,7 @@ TEST_F(FanController, TracesOneFansControlValues) {
   Steps(1);
   fans.SetTraceFan(1);
   fans.SetTraceFan(11);
-  EXPECT_THAT(Printed([&] { fans.ControlStep(); }),
+  EXPECT_THAT(board.Printed([&] { fans.ControlStep(); }),
               testing::MatchesRegex("\n1\\.[0-9]{6},(0, 0, ){32}T, 0, 0, 12019, 30, 0, 1, 1, Err"));
 }
 

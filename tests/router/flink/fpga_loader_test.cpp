@@ -18,7 +18,7 @@ TEST(FpgaLoader, SaysWhatWentWrongAndLoadsAtTheNextAttempt) {
     const char* entry;
     FpgaLoadResult result;
     const char* complaint;
-  } CASES[] = {
+  } cases[] = {
       {Fault::DEAF, "fpga", FPGA_PIN_TEST_FAILED, "FPGA init pin is hi, FPGA not responding to program"},
       {Fault::NONE, "other", FPGA_ENTRY_NOT_FOUND, "unable to locate other in the image file"},
       {Fault::INIT_DROPS, "fpga", FPGA_DONE_LOW, "FPGA init pin is low, FPGA programming failed"},
@@ -27,7 +27,7 @@ TEST(FpgaLoader, SaysWhatWentWrongAndLoadsAtTheNextAttempt) {
   };
   Board board;
   board.Run(StartFlash);
-  for (const auto& test : CASES) {
+  for (const auto& test : cases) {
     board.console().Clear();
     board.top().fpga_configuration().FailNextLoads(1, test.fault);
     board.Run([&] { EXPECT_EQ(fpga_load(test.entry), test.result) << test.complaint; });

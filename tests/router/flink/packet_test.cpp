@@ -102,14 +102,14 @@ TEST(FLinkPacket, UnnamedPacketsGoBothWays) {
     u8 opcode;
     Words fields;
     Bytes payload;
-  } CASES[] = {
+  } cases[] = {
       {0x10, {1, 2, 3}, {1, 2, 3}},
       {0x14, {1, 9}, {1, 9, 9}},
       {0x23, {1, 0x3FF, 0x080}, {1, 0x71, 0x7F, 0}},
       {0x32, {1, 2, 0x85, 0xFF}, {1, 2, 0x11, 5, 0x7F}},
       {0x42, {1, 2, 0x85}, {1, 2, 0x10, 5}},
   };
-  for (const auto& [opcode, fields, payload] : CASES) {
+  for (const auto& [opcode, fields, payload] : cases) {
     EXPECT_EQ(build(CreateUnnamedPacket, opcode, fields), packet(opcode, payload));
     const FLinkFields parsed = ParseUnnamedPacket(packet(opcode, payload), opcode).value();
     EXPECT_EQ(Words(parsed.values.begin(), parsed.values.begin() + parsed.count), fields);

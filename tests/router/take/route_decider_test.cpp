@@ -133,7 +133,7 @@ TEST(RedundancyWord, ConnectsAndSelectsTheCardsOfEachMode) {
     u8 main;
     u8 redundant;
     std::optional<u16> word;
-  } CASES[] = {
+  } cases[] = {
       {MODE_MAN_MAIN, 1, 3, 0x09},
       {MODE_MAN_RED, 1, 3, 0x2C},
       {MODE_MAN_SHADOW, 1, 3, 0x29},
@@ -146,7 +146,7 @@ TEST(RedundancyWord, ConnectsAndSelectsTheCardsOfEachMode) {
       {MODE_MAN_MAIN, 0, 3, std::nullopt},
       {MODE_AUTO_SHADOW, 0, 3, std::nullopt},
   };
-  for (const auto& [mode, main, redundant, word] : CASES)
+  for (const auto& [mode, main, redundant, word] : cases)
     EXPECT_EQ(redundancy_control_word(mode, main, redundant), word)
         << mode << ' ' << +main << ' ' << +redundant;
 }

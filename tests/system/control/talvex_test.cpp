@@ -8,8 +8,6 @@
 namespace zmx::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 Setup OneController() { return {.options = {.controllers = 1}}; }
 
 // Every command, on destinations 101 to 108. It leaves them as another port may find them.

@@ -8,8 +8,6 @@
 
 namespace zmx::test {
 
-using Lines = std::vector<std::string>;
-
 // The core starts last, and then reads the router's tallies.
 inline constexpr sim::Time CORE_START = 3s;
 
