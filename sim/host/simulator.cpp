@@ -168,7 +168,7 @@ class Simulator {
     Say(std::exchange(login_notice_, ""));
     const std::string top = to_string(AddressOnHost(Slot::TOP));
     Say(options_.frame.upgrade ? "ready; try: telnet " + top + ' ' + PortOnHost(23) + '\n'
-                               : "ready; try: (printf '.SV12,5\\r'; sleep 1) | nc -w 1 " + top + ' ' +
+                               : "ready; try: (printf '.SV12,5\\r'; sleep 1) | nc -q0 " + top + ' ' +
                                      (master ? "4000" : "3737") + " | tr '\\r' '\\n'\n");
   }
 

@@ -64,6 +64,16 @@ void expect_lines_in_order(const std::string& output, const Step& step, const Si
   }
 }
 
+// The line that the frame offers to try once it is ready: a take, answered by its tally.
+void expect_the_offered_line_works(const Simulator& frame) {
+  const std::string offer = "\nready; try: ";
+  const size_t at = frame.greeting().find(offer);
+  ASSERT_NE(at, std::string::npos) << frame.greeting();
+  const size_t start = at + offer.size();
+  const std::string line = frame.greeting().substr(start, frame.greeting().find('\n', start) - start);
+  EXPECT_EQ(type(line, frame), ".UV012,005\n") << line;
+}
+
 TEST(Readme, TheTourWorksAsWritten) {
   const std::vector<Step> steps = read_tour();
   ASSERT_GT(steps.size(), 10u);
@@ -76,6 +86,7 @@ TEST(Readme, TheTourWorksAsWritten) {
       frame.reset();
       frame = std::make_unique<Simulator>(step.command.substr(run + std::strlen("./run")));
       expect_lines_in_order(frame->greeting(), step, *frame);
+      expect_the_offered_line_works(*frame);
     } else {
       ASSERT_NE(frame, nullptr);
       expect_lines_in_order(type(step.command, *frame), step, *frame);
