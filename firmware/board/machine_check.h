@@ -1,4 +1,5 @@
-// The machine-check input and the bus-error registers that say what raised it.
+// The machine-check input and the bus-error registers that say what raised it. The report runs inside the
+// machine-check handler, so none of it takes a lock.
 #pragma once
 
 #include "arch/types.h"

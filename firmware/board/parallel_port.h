@@ -10,11 +10,15 @@ namespace zmx {
 constexpr u32 port_pin(u32 number) { return 0x80000000 >> number; }
 
 class ParallelPort {
+  static constexpr u32 FIRST_PORT = 0x10D00;  // Port A's registers; each later port follows.
+  static constexpr u32 PORT_SIZE = 0x20;
+
  public:
   enum class Direction { IN, OUT };
   enum class Option { FIRST, SECOND };  // Which of a pin's two dedicated functions.
 
-  constexpr explicit ParallelPort(u32 index) : registers_(internal_registers.At(0x10D00 + 0x20 * index)) {}
+  constexpr explicit ParallelPort(u32 index)
+      : registers_(internal_registers.At(FIRST_PORT + index * PORT_SIZE)) {}
 
   void MakeInputs(u32 pins) const;
   void MakeOutputs(u32 pins) const;  // Push-pull.

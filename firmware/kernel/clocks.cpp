@@ -8,7 +8,16 @@ namespace zmx {
 namespace {
 
 constexpr Register<u32> SCCR{0x10C80};
+constexpr u32 SCCR_BRG_DIVISION =
+    0x3;  // The generators' clock is the core's divided by 4 to the power (this + 1).
 constexpr Register<u32> SCMR{0x10C88};
+constexpr u32 SCMR_MULTIPLIER = 0xF;  // The PLL multiplies by this + 1.
+constexpr u32 SCMR_BUS_DIVISION_SHIFT = 20;
+constexpr u32 SCMR_BUS_DIVISION = 0xF;  // The bus clock divides by this + 1.
+
+// Where an SCC's mode register holds its receive and transmit clock-divide fields.
+constexpr u32 RECEIVE_DIVIDE_SHIFT = 14;
+constexpr u32 TRANSMIT_DIVIDE_SHIFT = 16;
 
 constexpr u32 LARGEST_DIVISOR = 4096;
 constexpr u32 PRESCALER = 16;
@@ -43,9 +52,9 @@ u32 bus_clock_hz;
 
 void board_clock_init(u32 input, u32 divider) {
   const u32 scmr = internal_registers.Read(SCMR);
-  const u32 multiplier = (scmr & 0xF) + 1;
-  const u32 bus_division = (scmr >> 20 & 0xF) + 1;
-  const u32 brg_division = 4 << 2 * (internal_registers.Read(SCCR) & 3);
+  const u32 multiplier = (scmr & SCMR_MULTIPLIER) + 1;
+  const u32 bus_division = (scmr >> SCMR_BUS_DIVISION_SHIFT & SCMR_BUS_DIVISION) + 1;
+  const u32 brg_division = 4 << 2 * (internal_registers.Read(SCCR) & SCCR_BRG_DIVISION);
   bus_clock_hz = static_cast<u32>(divide_rounded(u64{input} * multiplier, u64{divider} * bus_division));
   brg_clock_hz = static_cast<u32>(divide_rounded(u64{input} * multiplier, u64{divider} * brg_division));
 }
@@ -61,7 +70,9 @@ u32 brg_divisor(u32 baud, u32* generator_word, u32* oversampling_bits) {
     }
   }
   *generator_word = (best.divisor - 1) << 1 | (best.prescaled ? 1 : 0);
-  if (oversampling_bits != nullptr) *oversampling_bits = best.oversampling << 14 | best.oversampling << 16;
+  if (oversampling_bits != nullptr)
+    *oversampling_bits = best.oversampling << RECEIVE_DIVIDE_SHIFT | best.oversampling
+                                                                         << TRANSMIT_DIVIDE_SHIFT;
   return best.error;
 }
 

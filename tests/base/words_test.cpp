@@ -1,3 +1,4 @@
+// Cutting a command line into words.
 #include "base/words.h"
 
 #include <gtest/gtest.h>

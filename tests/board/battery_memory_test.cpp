@@ -1,3 +1,4 @@
+// The battery SRAM and the clock chip, on every wiring of the board.
 #include "sim/board/battery_memory.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The kernel and board services of the system-controller core, and its two-state event.
 #include "board/platform_services.h"
 
 #include <gmock/gmock.h>

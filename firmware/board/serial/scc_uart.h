@@ -1,4 +1,5 @@
-// One of SCC1-SCC4 as a UART: its pins, its baud-rate generator, its parameters and its interrupt.
+// One of SCC1-SCC4 as a UART: its pins, its baud-rate generator, its parameters and its interrupt. Driven
+// under its port's lock, from the callers' threads and from the interrupt thread of its name.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,5 @@
-// The card's 15 serial ports, by number, and the hardware behind each.
+// The card's 15 serial ports, by number, and the hardware behind each. Start-up binds them; each device then
+// does its own locking.
 //
 //   1-4    S1-S4        SCC1-SCC4
 //   5-13   S5, T1-T4, F1, F2, FT1, FT2: channels 0-8 of the FPGA

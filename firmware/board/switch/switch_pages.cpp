@@ -87,10 +87,13 @@ constexpr StatusColumn STATUS_COLUMNS[] = {
     {switch_reg::PAUSED, " Paused", " No Pause"},
 };
 
+// Degrees Celsius. A sensor's reading falls as its chip warms: 715.46 at 0 C, 7.955 less for each degree.
 int temperature(u32 chip) {
   constexpr u32 FIRST_SENSOR_WORD = 1840;
+  constexpr s64 MILLI_READING_AT_ZERO = 715460;
+  constexpr s64 MILLI_READING_PER_DEGREE = -7955;
   const s64 raw = static_cast<s32>(fpga.Read(fpga_word(FIRST_SENSOR_WORD + chip)));
-  return static_cast<int>((raw * 1000 - 715460) / -7955);
+  return static_cast<int>((raw * 1000 - MILLI_READING_AT_ZERO) / MILLI_READING_PER_DEGREE);
 }
 
 u64 read_counter(SwitchPort at, const Counter& counter) {

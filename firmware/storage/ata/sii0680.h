@@ -1,4 +1,5 @@
-// The SiI0680 PCI ATA controller and its two channels, driven by programmed I/O only.
+// The SiI0680 PCI ATA controller and its two channels, driven by programmed I/O only. Attached once, by the
+// start-up thread; each channel then has its own thread.
 #pragma once
 
 namespace zmx {

@@ -1,5 +1,6 @@
 // Chains of clusters: walking, lengthening and releasing them. The FAT on the medium is changed in an order
-// by which a power cut can lose clusters, but never leaves a file linked to a free one.
+// by which a power cut can lose clusters, but never leaves a file linked to a free one. Under the
+// file-system mutex.
 #pragma once
 
 #include "storage/fat/volume.h"

@@ -1,4 +1,4 @@
-// Reading directories: their slots, the names in them, and paths from the root.
+// Reading directories: their slots, the names in them, and paths from the root. Under the file-system mutex.
 #pragma once
 
 #include "storage/fat/file_data.h"

@@ -1,4 +1,5 @@
 // Adding a name to a directory and taking it out. A power cut in between can orphan a long name, no more.
+// Under the file-system mutex.
 #pragma once
 
 #include "storage/fat/directory.h"

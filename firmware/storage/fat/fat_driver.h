@@ -1,4 +1,4 @@
-// One FAT volume behind the driver interface of the mount table.
+// One FAT volume behind the driver interface of the mount table, which calls it under the file-system mutex.
 #pragma once
 
 #include "storage/fat/operations.h"

@@ -1,5 +1,5 @@
 // The bytes of an open file or directory. They move in blocks, through a buffer of one: a block is a cluster,
-// or a sector in the fixed root directory of FAT12 and FAT16.
+// or a sector in the fixed root directory of FAT12 and FAT16. Under the file-system mutex.
 #pragma once
 
 #include "storage/fat/chain.h"

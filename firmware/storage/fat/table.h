@@ -1,5 +1,5 @@
 // The entries of the FAT, through one cached window. Changes reach the medium when the window moves or is
-// flushed; those that could not be written stay in the cache for the next try.
+// flushed; those that could not be written stay in the cache for the next try. Under the file-system mutex.
 #pragma once
 
 #include "storage/fat/volume.h"

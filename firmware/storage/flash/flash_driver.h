@@ -1,4 +1,5 @@
 // What the flash interface needs of the driver for one family of parts. Offsets count from the flash's base.
+// Its changes come through `flash.h`, under the boot flash's mutex; once attached, the sizes never change.
 #pragma once
 
 #include <span>

@@ -1,3 +1,4 @@
+// The front panel as an operator meets it: LEDs, buzzer, display and buttons.
 #include "sim/board/front_panel.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Which reference input feeds each timing, and the LEDs that show the inputs.
 #include "board/panel/reference_status.h"
 
 #include <gtest/gtest.h>

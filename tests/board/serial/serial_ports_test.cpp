@@ -1,3 +1,4 @@
+// The serial ports on their SCCs, FPGA channels and software pipe, as their readers and writers see them.
 #include "board/serial/serial_ports.h"
 
 #include <gtest/gtest.h>

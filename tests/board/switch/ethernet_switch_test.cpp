@@ -1,3 +1,4 @@
+// The switch chips: VLANs by control, the uplinks' PHYs, learnt addresses, dead chips and the console pages.
 #include "board/switch/ethernet_switch.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The compact flash over ATA: transfer modes, sectors, bad sectors, lost interrupts and busy cards.
 #include <gtest/gtest.h>
 
 #include "kernel/time_base.h"

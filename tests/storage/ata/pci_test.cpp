@@ -1,3 +1,4 @@
+// The PCI scan: which functions are entered, where their BARs go, and the bus behind a bridge.
 #include <gtest/gtest.h>
 
 #include <deque>

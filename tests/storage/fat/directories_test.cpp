@@ -1,3 +1,4 @@
+// FAT directories and the tree: slots, labels, names of the root, and entries that must not be lost.
 #include <gtest/gtest.h>
 
 #include "base/bytes.h"

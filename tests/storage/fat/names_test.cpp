@@ -1,3 +1,4 @@
+// FAT's 8.3 names and long names.
 #include <gtest/gtest.h>
 
 #include "base/bytes.h"

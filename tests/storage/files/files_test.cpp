@@ -1,3 +1,4 @@
+// The file interface over the compact flash and the boot flash, and the read-only files by prefix.
 #include "tests/support/files.h"
 
 #include <gtest/gtest.h>

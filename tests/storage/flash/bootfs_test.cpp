@@ -1,3 +1,4 @@
+// The one-file store of "[boot]".
 #include "storage/flash/bootfs.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The boot flash's parts and its byte-addressed files.
 #include <gtest/gtest.h>
 
 #include <numeric>

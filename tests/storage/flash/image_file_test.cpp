@@ -1,3 +1,4 @@
+// Finding an entry of the image file in the boot flash.
 #include "storage/flash/image_file.h"
 
 #include <gtest/gtest.h>

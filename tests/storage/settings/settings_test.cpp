@@ -1,3 +1,4 @@
+// The settings store: delayed writes, erases, a full store, rotation of its blocks, and its console dumps.
 #include "kernel/thread.h"
 #include "kernel/timeout.h"
 #include "tests/storage/settings/store_fixture.h"
