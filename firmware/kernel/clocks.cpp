@@ -8,8 +8,8 @@ namespace zmx {
 namespace {
 
 constexpr Register<u32> SCCR{0x10C80};
-constexpr u32 SCCR_BRG_DIVISION =
-    0x3;  // The generators' clock is the core's divided by 4 to the power (this + 1).
+// The generators' clock is the core's divided by 4 to the power (this + 1).
+constexpr u32 SCCR_BRG_DIVISION = 0x3;
 constexpr Register<u32> SCMR{0x10C88};
 constexpr u32 SCMR_MULTIPLIER = 0xF;  // The PLL multiplies by this + 1.
 constexpr u32 SCMR_BUS_DIVISION_SHIFT = 20;
@@ -71,8 +71,8 @@ u32 brg_divisor(u32 baud, u32* generator_word, u32* oversampling_bits) {
   }
   *generator_word = (best.divisor - 1) << 1 | (best.prescaled ? 1 : 0);
   if (oversampling_bits != nullptr)
-    *oversampling_bits = best.oversampling << RECEIVE_DIVIDE_SHIFT | best.oversampling
-                                                                         << TRANSMIT_DIVIDE_SHIFT;
+    *oversampling_bits =
+        (best.oversampling << RECEIVE_DIVIDE_SHIFT) | (best.oversampling << TRANSMIT_DIVIDE_SHIFT);
   return best.error;
 }
 
