@@ -25,6 +25,10 @@ constexpr u32 PAUSE_MS = 5;
 constexpr u32 SECOND_MS = 1000;
 constexpr u32 HEARTBEAT_MS = 167;
 
+// The jobs of each second are spread over it.
+constexpr u32 ALARMS_PHASE_MS = 333;
+constexpr u32 FANS_PHASE_MS = 666;
+
 constexpr int BACKPLANE_A_UNIT = 2;
 constexpr int BACKPLANE_B_UNIT = 0;
 
@@ -58,10 +62,9 @@ bool Period::Due(u32 now_ms) {
 }
 
 void background_loop() {
-  // The jobs of each second are spread over it.
   const u32 start = tb_now_ms32();
-  Period alarms(start + 333, SECOND_MS);
-  Period fans(start + 666, CFanController::CONTROL_PERIOD_MS);
+  Period alarms(start + ALARMS_PHASE_MS, SECOND_MS);
+  Period fans(start + FANS_PHASE_MS, CFanController::CONTROL_PERIOD_MS);
   Period heartbeat(start + HEARTBEAT_MS, HEARTBEAT_MS);
   bool heartbeat_lit = false;
   Period log(start + SECOND_MS, SECOND_MS);

@@ -17,6 +17,7 @@ namespace {
 constexpr int MAIN_PRIORITY = 26;
 constexpr int POLL_MS = 100;
 constexpr size_t TLINK_LINES = 4;
+constexpr size_t TALVEX_PORTS = 10;  // One for each ASCII port that a configuration may start.
 constexpr char CONFIG_FOLDER[] = "[cflash]/";
 
 constinit CScConfig config;  // Apart, so that its megabytes need no constructor.
@@ -24,7 +25,7 @@ CPanelPool panel_pool;
 CScSystem the_core{config, panel_pool};
 kthread sc_main_thread_rec;
 
-std::array<CTalvexScProtocol, 10> talvex_protocols;
+std::array<CTalvexScProtocol, TALVEX_PORTS> talvex_protocols;
 CTalvexRouterProtocol router_protocol;
 std::array<CTlinkHostedProtocol, TLINK_LINES> hosted_protocols;
 std::array<CTlinkSlaveScProtocol, TLINK_LINES> slave_protocols;

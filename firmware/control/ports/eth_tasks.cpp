@@ -20,6 +20,7 @@ constexpr u32 CONGESTION_POLL_MS = 5;
 
 // How long the next client waits for the last one's requests to be done with.
 constexpr u32 DRAIN_LIMIT_MS = 1000;
+constexpr u32 DRAIN_POLL_MS = 1;
 
 constexpr u32 ACCEPT_RETRY_MS = 100;
 constexpr u32 IDLE_SLEEP_S = 60;
@@ -163,7 +164,7 @@ void EthernetPort::DropClient() {
 // What the departed client asked for is still done, but the replies are not for the next one.
 void EthernetPort::Drain() {
   const Deadline limit(DRAIN_LIMIT_MS);
-  while ((prot_backlog(port_) != 0 || !output_.idle()) && !limit.Expired()) sleep_ms(1);
+  while ((prot_backlog(port_) != 0 || !output_.idle()) && !limit.Expired()) sleep_ms(DRAIN_POLL_MS);
 }
 
 int EthernetPort::RunOutput() {

@@ -6,7 +6,9 @@
 
 namespace zmx {
 
-constexpr u16 tcp_port_of(PORT_ID port) { return 3721 + port; }
+// E1 listens on 3737.
+inline constexpr u16 CONTROL_TCP_PORT_BASE = 3721;
+constexpr u16 tcp_port_of(PORT_ID port) { return CONTROL_TCP_PORT_BASE + port; }
 
 // The start-up step ETH.
 void ethInit();

@@ -41,6 +41,8 @@ class AsciiFramer {
 // A message is a frame's command, address, data and checksum. Frames for other addresses are passed over.
 class TlinkFramer {
  public:
+  static constexpr size_t MAX_BODY = 255;  // The most that a length byte can announce.
+
   FramerStep Feed(u8 byte, u32 now_ms, u8 own_address, FramerCounters& counters);
   void Reset() { state_ = State::HUNTING; }
 
@@ -56,7 +58,7 @@ class TlinkFramer {
   u8 length_ = 0;
   u8 expected_ = 0;
   u8 sum_ = 0;
-  std::array<u8, 255> body_{};
+  std::array<u8, MAX_BODY> body_{};
 };
 
 }  // namespace zmx

@@ -18,6 +18,12 @@ struct Flash {
   u32 ms;
 };
 
+// How long a port's LED stays lit for a byte.
+constexpr Flash TALVEX_ACTIVITY = {LED_TALVEX_ACTIVITY, 100};
+constexpr Flash TALVEX_ERROR = {LED_TALVEX_ERROR, 100};
+constexpr Flash TLINK_ACTIVITY = {LED_TLINK_ACTIVITY, 250};
+constexpr Flash TLINK_ERROR = {LED_TLINK_ERROR, 1000};
+
 std::array<FramerRecord, PORT_COUNT> records;
 size_t records_used = 0;
 
@@ -42,14 +48,13 @@ void act_on(const FramerStep& step, const IPFB& row, Flash activity, Flash error
 
 void framer_ascii_byte(u8 byte, IPFB& row) {
   FramerRecord& record = *row.work_area;
-  act_on(record.ascii.Feed(byte, tb_now_ms32(), record.counters), row, {LED_TALVEX_ACTIVITY, 100},
-         {LED_TALVEX_ERROR, 100});
+  act_on(record.ascii.Feed(byte, tb_now_ms32(), record.counters), row, TALVEX_ACTIVITY, TALVEX_ERROR);
 }
 
 void framer_tlink_byte(u8 byte, IPFB& row) {
   FramerRecord& record = *row.work_area;
   act_on(record.tlink.Feed(byte, tb_now_ms32(), tlink_controller_address(), record.counters), row,
-         {LED_TLINK_ACTIVITY, 250}, {LED_TLINK_ERROR, 1000});
+         TLINK_ACTIVITY, TLINK_ERROR);
 }
 
 // No thread feeds these rows while the F-Link driver receives the cards' packets itself.

@@ -12,7 +12,19 @@ constexpr u8 WIDE_UPDATE = 0x82;
 constexpr u8 NO_LEVEL_MARK = 3;
 
 constexpr u8 DEFAULT_OPTIONS = 0x89;  // Without updates.
+static_assert((DEFAULT_OPTIONS & TlinkLinkParameters::OPTION_UPDATES) == 0);
 constexpr u8 END_OF_CROSSPOINTS = 0xFF;
+
+// What the slave says of itself, by the master's question.
+struct IdentityAnswer {
+  u8 query;
+  std::array<u8, 4> data;
+};
+constexpr IdentityAnswer IDENTITY_ANSWERS[] = {
+    {1, {0xD1, 0x30, 0x01, 0x00}},
+    {2, {0xD2, 0x01, 0x00, 0x00}},
+    {3, {0xD3, 0x00, 0x00, 0x00}},
+};
 
 constexpr u16 level_bit(u32 index) { return index < 16 ? static_cast<u16>(1 << index) : 0; }
 constexpr u8 low_byte(u32 value) { return static_cast<u8>(value); }
@@ -112,9 +124,11 @@ std::optional<TlinkAnswer> tlink_identity(u8 address, std::span<const u8> data) 
   BigEndianReader in(data);
   in.Skip(1);
   const u8 query = in.U8();
-  if (query == 1) return TlinkAnswer(TlinkCommand::IDENTITY, address, {0xD1, 0x30, 0x01, 0x00});
-  if (query == 2) return TlinkAnswer(TlinkCommand::IDENTITY, address, {0xD2, 0x01, 0x00, 0x00});
-  if (query == 3) return TlinkAnswer(TlinkCommand::IDENTITY, address, {0xD3, 0x00, 0x00, 0x00});
+  for (const IdentityAnswer& known : IDENTITY_ANSWERS) {
+    if (query == known.query)
+      return TlinkAnswer(TlinkCommand::IDENTITY, address,
+                         {known.data[0], known.data[1], known.data[2], known.data[3]});
+  }
   if (query <= 5 || (query >= 0x80 && query <= 0x83)) return std::nullopt;
   return TlinkAnswer(TlinkCommand::NAK, address);
 }

@@ -65,11 +65,13 @@ struct TlinkRequest {
 std::optional<TlinkRequest> parse_tlink_request(std::span<const u8> message);
 
 struct TlinkLinkParameters {
+  static constexpr u8 OPTION_UPDATES = 0x02;  // The master asks for tallies.
+
   bool wide = false;
   u8 options = 0;
   std::array<u8, 2> levels = {};  // What the master calls the router's two levels, from 1; 0 for nothing.
 
-  bool WantsUpdates() const { return (options & 0x02) != 0; }
+  bool WantsUpdates() const { return (options & OPTION_UPDATES) != 0; }
   u16 LevelMask() const;
 };
 

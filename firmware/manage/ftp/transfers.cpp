@@ -17,7 +17,8 @@ constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 enum Outcome : int { COMPLETE = 0, FILE_FAILED = 2, CONNECTION_FAILED = 3, CLIENT_IDLE = 4 };
 
 NeverDestroyed<FileSysFile> file;
-std::array<u8, 32768> buffer;
+constexpr size_t TRANSFER_SIZE = 32768;
+std::array<u8, TRANSFER_SIZE> buffer;
 
 void reply_outcome(const FtpSession& session, int outcome) {
   if (outcome == COMPLETE)
@@ -122,6 +123,7 @@ Outcome send_listing(const FtpSession& session, const OwnedSocket& data, ListFor
 
 }  // namespace
 
+// Any name that the line could hold is looked for: a file is only read, so no limit of a new name applies.
 void ftp_retr(FtpSession& session, char* name) {
   BoundedString<FtpPath::capacity() + FTP_MAX_LINE> path(session.directory.view());
   path.Append(name);

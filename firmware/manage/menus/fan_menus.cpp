@@ -13,7 +13,7 @@ namespace {
 constexpr size_t DIGITS = 3;
 constexpr NumberField FIXED_SPEED = {DIGITS, 1, 16};
 constexpr NumberField TOLERANCE = {DIGITS, 15, 30};
-constexpr NumberField FAN_NUMBER = {DIGITS, 0, 999};
+constexpr NumberField FAN_NUMBER = {DIGITS, 0, 999};  // Taken as 8 bits.
 constexpr NumberField XPT_SPEED = {DIGITS, 1, 100};
 constexpr NumberField XPT_TARGET = {DIGITS, 30, 80};
 

@@ -11,7 +11,7 @@
 namespace zmx {
 namespace {
 
-constexpr Register<u32> INTERRUPT_TEST{0x1F7C};
+constexpr Register<u32> INTERRUPT_TEST = fpga_word(0x7DF);  // Byte offset 0x1F7C.
 
 constexpr menu_choice BAUD_RATES[] = {{9600, "9600"},   {14400, "14400"}, {19200, "19200"},
                                       {38400, "38400"}, {57600, "57600"}, {115200, "115200"}};
