@@ -16,9 +16,9 @@ TEST(Netcat, TakesARouteThatSurvivesTheLossOfAController) {
   simulator.Ctl("wait 13");
   EXPECT_THAT(simulator.Ctl("status"), testing::HasSubstr("bottom: in control"));
   simulator.Ctl("speed 1");
-  EXPECT_EQ(
-      simulator.Shell(R"((printf '.IV12\r'; sleep 1) | nc -q0 $BOTTOM 3738)").output.find(".AV012,005\r"),
-      0u);
+  // Tallies that the new controller sends to every client may come before the answer.
+  EXPECT_THAT(simulator.Shell(R"((printf '.IV12\r'; sleep 1) | nc -q0 $BOTTOM 3738)").output,
+              testing::HasSubstr(".AV012,005\r"));
 }
 
 TEST(Netcat, DrivesTheSystemControllerInMasterMode) {
