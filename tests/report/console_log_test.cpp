@@ -27,7 +27,7 @@ class ConsoleLog : public testing::Test {
   std::string Shown(void (*show)()) {
     board.console().Clear();
     board.Run(show);
-    const std::string text(board.console().text());
+    std::string text(board.console().text());
     const size_t start = text.find("-\n\n");
     if (start == std::string::npos) return text;
     return text.substr(start + 3, text.find("\n-----", start + 3) - start - 3);
