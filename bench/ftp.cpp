@@ -65,7 +65,9 @@ void TakesDuringUpload(benchmark::State& state, const std::string& volume, bool 
     std::map<CrosspointTap::Route, sim::u64> accepted_at;
     bool uploading = true;
     const auto take_all_the_while = [&] {
-      for (int take = 0; uploading; ++take) {
+      // The upload clears the flag while this thread sleeps.
+      for (int take = 0;; ++take) {
+        if (!uploading) return;
         const auto output = static_cast<TSrcDest>(take % OUTPUTS);
         const auto source = static_cast<TSrcDest>(take / OUTPUTS + 7);
         u16 levels = LEVEL_BIT_VIDEO;

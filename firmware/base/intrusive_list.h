@@ -15,6 +15,7 @@ class TIntrusiveNode {
 
   // Copying an object copies its value, not its place in a list.
   constexpr TIntrusiveNode(const TIntrusiveNode& /*other*/) {}
+  // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): it changes nothing, so a node may be given itself.
   constexpr TIntrusiveNode& operator=(const TIntrusiveNode& /*other*/) { return *this; }
 
   bool IsListed() const { return owner != nullptr; }

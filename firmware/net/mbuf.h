@@ -44,7 +44,7 @@ class [[nodiscard]] Packet {
  public:
   Packet() = default;
   explicit Packet(mbuf* m) : m_(m) {}
-  Packet(Packet&& other) : m_(other.Release()) {}
+  Packet(Packet&& other) noexcept : m_(other.Release()) {}
   ~Packet() { m_freem(m_); }
 
   explicit operator bool() const { return m_ != nullptr; }

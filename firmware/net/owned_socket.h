@@ -12,8 +12,8 @@ class OwnedSocket {
  public:
   OwnedSocket() = default;
   explicit OwnedSocket(int fd) : fd_(fd) {}
-  OwnedSocket(OwnedSocket&& other) : fd_(std::exchange(other.fd_, NONE)) {}
-  OwnedSocket& operator=(OwnedSocket&& other) {
+  OwnedSocket(OwnedSocket&& other) noexcept : fd_(std::exchange(other.fd_, NONE)) {}
+  OwnedSocket& operator=(OwnedSocket&& other) noexcept {
     Close();
     fd_ = std::exchange(other.fd_, NONE);
     return *this;

@@ -47,7 +47,7 @@ void store_extent() {
 
 bool chip_has_magic() {
   for (u32 at = 0; at < MAGIC.size(); ++at)
-    if (rtc_nv_read(at) != MAGIC[at]) return false;
+    if (rtc_nv_read(at) != static_cast<u8>(MAGIC[at])) return false;
   return true;
 }
 

@@ -72,7 +72,7 @@ class CFlinkRpcClient final : public CRtxRpcClient {
   void Init(ICardAddressBook* card_server, u32 own_frame);
 
   CardQueryResult QueryCard(u32 frame, u32 card, u32* status);
-  bool Write(u32 frame, u32 card, std::span<const u32> message);
+  bool Write(u32 frame, u32 card, std::span<const u32> words);
   bool WriteReg(u32 frame, u32 card, u16 type, u16 index, u16 value);
   bool WriteBlock(u32 frame, u32 card, u16 type, u16 start, std::span<const u16> values);
   bool ReadReg(u32 frame, u32 card, u16 type, u16 index, u16* value);

@@ -58,6 +58,7 @@ class PciBridge final : public Device {
     unsigned device;
     unsigned function = 0;
     unsigned bus = 0;
+    // NOLINTNEXTLINE(modernize-use-nullptr): the check misreads a defaulted comparison.
     auto operator<=>(const Place&) const = default;
   };
 

@@ -44,7 +44,7 @@ fs::path find_tool(const std::string& name) {
   const char* search_path = std::getenv("PATH");
   std::istringstream folders(std::string(search_path ? search_path : "") + ":/usr/bin:/usr/sbin:/sbin");
   for (std::string folder; std::getline(folders, folder, ':');) {
-    const fs::path tool = fs::path(folder) / name;
+    fs::path tool = fs::path(folder) / name;
     if (!folder.empty() && access(tool.c_str(), X_OK) == 0) return tool;
   }
   throw std::runtime_error(name + " is missing: install dosfstools and mtools");
@@ -53,6 +53,7 @@ fs::path find_tool(const std::string& name) {
 void run_tool(const std::vector<std::string>& words, const fs::path& log) {
   const fs::path tool = find_tool(words.front());
   std::vector<char*> arguments;
+  arguments.reserve(words.size() + 1);
   for (const std::string& word : words) arguments.push_back(const_cast<char*>(word.c_str()));
   arguments.push_back(nullptr);
 

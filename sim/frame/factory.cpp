@@ -19,7 +19,10 @@ std::vector<std::string> boot_environment(Slot slot) {
                                           "SN=SIM000" + card};
   for (unsigned unit = 0; unit < NETWORK_COUNT; ++unit) {
     const std::string number = std::to_string(unit);
-    environment.push_back("MAC" + number + "=02:5A:4D:58:0" + card + ":0" + number);  // Locally administered.
+    std::string mac = "MAC" + number;
+    mac += "=02:5A:4D:58:0" + card;  // Locally administered.
+    mac += ":0" + number;
+    environment.push_back(mac);
   }
   return environment;
 }

@@ -22,22 +22,9 @@ IpAddress parse_loopback(const std::string& text) {
   return address;
 }
 
-int run(int argc, char** argv) {
-  SimulatorOptions options;
-  options.image = std::filesystem::read_symlink("/proc/self/exe").replace_filename("zmx-fc.so");
-  options.config = ZMX_STUDIO;
-  std::string mode = "slave";
-  std::string address = "127.0.1.1";
-  std::string speed = "1";
-  std::vector<std::string> command;
-
-  CLI::App app("Runs the ZMX frame controller's firmware in a simulated router frame.", "zmx-sim");
-  app.get_formatter()->column_width(24);
-  const auto add_state = [&](CLI::App& to) {
-    to.add_option("--state", options.state, "Where the frame's memories live (default ./frame-state)")
-        ->option_text("DIR");
-  };
-  add_state(app);
+// The options of a run. Those that are text are read once the line has been parsed.
+void add_run_options(CLI::App& app, SimulatorOptions& options, std::string& mode, std::string& address,
+                     std::string& speed) {
   app.add_option("--config", options.config,
                  "Files for the compact flash at first start (default examples/studio)")
       ->option_text("DIR");
@@ -60,6 +47,25 @@ int run(int argc, char** argv) {
   app.add_option("--speed", speed, "Simulated seconds a second (default 1)")->option_text("N|max");
   app.add_flag("--headless", options.headless,
                "Leave the terminal alone; otherwise it is the top serial console");
+}
+
+int run(int argc, char** argv) {
+  SimulatorOptions options;
+  options.image = std::filesystem::read_symlink("/proc/self/exe").replace_filename("zmx-fc.so");
+  options.config = ZMX_STUDIO;
+  std::string mode = "slave";
+  std::string address = "127.0.1.1";
+  std::string speed = "1";
+  std::vector<std::string> command;
+
+  CLI::App app("Runs the ZMX frame controller's firmware in a simulated router frame.", "zmx-sim");
+  app.get_formatter()->column_width(24);
+  const auto add_state = [&](CLI::App& to) {
+    to.add_option("--state", options.state, "Where the frame's memories live (default ./frame-state)")
+        ->option_text("DIR");
+  };
+  add_state(app);
+  add_run_options(app, options, mode, address, speed);
   app.footer(
       "At first start the FTP login is taken from ZMX_FTP_USER (default operator) and ZMX_FTP_PASSWORD\n"
       "(default: a random one, printed once).");

@@ -21,7 +21,8 @@ std::string read_some(int descriptor) {
 PseudoTerminal::PseudoTerminal(Poller& poller, std::filesystem::path link, InputHandler on_input)
     : link_(std::move(link)),
       master_(checked(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC), "pseudo-terminal")),
-      input_(poller, master_.get(), [this, on_input] { on_input(read_some(master_.get())); }) {
+      input_(poller, master_.get(),
+             [this, on_input = std::move(on_input)] { on_input(read_some(master_.get())); }) {
   checked(unlockpt(master_.get()), "pseudo-terminal");
   const std::string device = ptsname(master_.get());
   slave_ = Descriptor(checked(open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC), device));
@@ -47,7 +48,7 @@ void PseudoTerminal::Write(char byte) {
 }
 
 Keyboard::Keyboard(Poller& poller, InputHandler on_input)
-    : input_(poller, STDIN_FILENO, [this, on_input] {
+    : input_(poller, STDIN_FILENO, [this, on_input = std::move(on_input)] {
         std::string keys = read_some(STDIN_FILENO);
         input_.Pause(keys.empty());
         // The card's menus end a line with a carriage return and erase with a backspace.

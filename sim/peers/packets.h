@@ -18,6 +18,7 @@ inline constexpr u8 PROTOCOL_UDP = 17;
 struct Endpoint {
   IpAddress address = 0;
   u16 port = 0;
+  // NOLINTNEXTLINE(modernize-use-nullptr): the check misreads a defaulted comparison.
   auto operator<=>(const Endpoint&) const = default;
 };
 

@@ -7,7 +7,6 @@ namespace {
 
 using sim::Bytes;
 using sim::ByteView;
-using sim::Endpoint;
 using sim::IpPacket;
 using sim::TcpSegment;
 

@@ -90,6 +90,7 @@ void run_ftp(Input input) {
 
 Seeds ftp_seeds() {
   return {
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one seed, on two lines for its length.
       "TYPE I\nPASV\nSTOR A long name.text\nSIZE A long name.text\nPASV\nRETR A long name.text\n"
       "DELE A long name.text",
       "MKD folder\nCWD folder\nPWD\nPASV\nNLST\nCDUP\nRMD /[cflash]/./folder/../folder",

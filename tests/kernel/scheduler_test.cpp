@@ -96,7 +96,7 @@ TEST(Mutex, GoesToTheMostUrgentWaiterThenInOrderOfArrival) {
       for (const auto& [id, priority] :
            {std::pair(1, 20), std::pair(2, 20), std::pair(3, 10), std::pair(4, 30)}) {
         board.Spawn(
-            [&, id] {
+            [&, id = id] {
               const MutexLock mine(mutex);
               order.push_back(id);
             },

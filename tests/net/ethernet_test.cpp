@@ -104,8 +104,8 @@ TEST(EthernetDriver, QueuesBehindAFullRingWhileTheTransmitterStalls) {
   test::Setup setup = Board::OneController();
   setup.prepare = [](Slot, sim::Memories& memories) { memories.UnsetVariable("MAC1"); };  // Frees 64 buffers.
   NetBoard board({}, setup);
-  std::vector<std::string> texts;
-  for (int i = 0; i < 140; ++i) texts.push_back(std::to_string(i));
+  std::vector<std::string> texts(140);
+  for (size_t i = 0; i < texts.size(); ++i) texts[i] = std::to_string(i);
   board.top().ethernet(0).StallTransmitter(true);
   send_texts(board, CARD | 0xFF, texts);
   EXPECT_EQ(m_available(), 0u);

@@ -21,7 +21,7 @@ constexpr u16 PORT = 7;
 class Sockets : public testing::Test {
  protected:
   sim::Host::Connection Visit() {
-    const sim::Host::Connection connection = board.host().Connect({CARD, PORT});
+    sim::Host::Connection connection = board.host().Connect({CARD, PORT});
     board.Settle();
     return connection;
   }
@@ -67,8 +67,9 @@ TEST_F(Sockets, CallsOutOfTurnFail) {
     EXPECT_EQ(ERROR_OF(bind, listener, {.port = 8}), NET_EINVAL);
     EXPECT_EQ(ERROR_OF(setsockopt, fd, NET_LEVEL_SOCKET, NET_SO_LINGER, &word, 4), NET_EINVAL);
     EXPECT_EQ(ERROR_OF(setsockopt, fd, NET_LEVEL_TCP, NET_TCP_NODELAY, &word, 2), NET_EINVAL);
-    for (const auto& [level, option] : {std::pair(1, 64), {1, 3}, {6, 2}, {0, 1}})
-      EXPECT_EQ(ERROR_OF(socket_enable, fd, level, option), NET_ENOPROTOOPT);
+    for (const auto& level_and_option : {std::pair(1, 64), {1, 3}, {6, 2}, {0, 1}})
+      EXPECT_EQ(ERROR_OF(socket_enable, fd, level_and_option.first, level_and_option.second),
+                NET_ENOPROTOOPT);
     EXPECT_EQ(ERROR_OF(connect, fd, {board.host().address(), 1}), NET_ECONNREFUSED);
   });
 }
@@ -112,6 +113,7 @@ TEST_F(Sockets, TheBacklogLimitsWaitingConnections) {
     const auto port = static_cast<u16>(100 + backlog);
     board.Listen(port, backlog);
     std::vector<sim::Host::Connection> visits;
+    visits.reserve(10);
     for (int i = 0; i < 10; ++i) visits.push_back(board.host().Connect({CARD, port}));
     board.Settle();
     EXPECT_EQ(std::ranges::count_if(visits, [](const auto& visit) { return visit->established(); }),

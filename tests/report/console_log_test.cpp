@@ -25,7 +25,7 @@ class ConsoleLog : public testing::Test {
 
   // The text between the banners, or all of it when there are none.
   std::string Shown(void (*show)()) {
-    const std::string text = board.Printed(show);
+    std::string text = board.Printed(show);
     const size_t start = text.find("-\n\n");
     if (start == std::string::npos) return text;
     return text.substr(start + 3, text.find("\n-----", start + 3) - start - 3);

@@ -46,6 +46,7 @@ class Reader {
 
   long long Number(u8 tag = INTEGER) {
     const std::string content = Content(tag);
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): the first byte carries the sign.
     long long value = static_cast<signed char>(content.at(0));
     for (const char byte : content.substr(1)) value = value * 256 + static_cast<u8>(byte);
     return value;

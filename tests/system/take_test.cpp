@@ -110,15 +110,16 @@ TEST(Take, EachOutputSwitchesWithItsOwnReferenceEvenWhenInterruptsFail) {
   int source = 10;
   for (const auto& [reference, output] : {std::pair{0u, 1}, {1u, 19}}) {
     SCOPED_TRACE(output);
-    const auto take = [&] {
+    const auto take = [&, &output = output] {
       client.SendLine(".SV" + std::to_string(output) + "," + std::to_string(++source));
     };
-    const auto is_switched = [&] { return frame.InputAt(output) == source; };
+    const auto is_switched = [&, &output = output] { return frame.InputAt(output) == source; };
 
     // The other reference does not matter to it.
     references.SkipInterrupts(1 - reference, 10);
     const auto before = references.switching_points(reference);
-    frame.RunUntil([&] { return references.switching_points(reference) > before; }, 1s);
+    frame.RunUntil([&, &reference = reference] { return references.switching_points(reference) > before; },
+                   1s);
     take();
     EXPECT_TRUE(frame.RunUntil(is_switched, SWITCHING_TIME));
     EXPECT_EQ(tap.Take().at(0).switching_points[reference], before + 3);

@@ -117,9 +117,9 @@ void switch_monitor_start() {
   kthread_create(&monitor_thread, "bcm", MONITOR_PRIORITY, monitor_main, nullptr, MONITOR_STACK_SIZE);
 }
 
-bool switch_port_link_up(SwitchPort at) {
-  return at.chip < SWITCH_CHIP_COUNT && at.port < SWITCH_PORT_COUNT &&
-         (links_up[at.chip] >> at.port & 1) != 0;
+bool switch_port_link_up(SwitchPort port) {
+  return port.chip < SWITCH_CHIP_COUNT && port.port < SWITCH_PORT_COUNT &&
+         (links_up[port.chip] >> port.port & 1) != 0;
 }
 
 bool switch_bnet_rear_link_up() { return switch_port_link_up(REAR_UPLINK); }

@@ -106,7 +106,7 @@ std::strong_ordering snmp_oid_compare(OidView a, OidView b) {
 // Where a name lies: before a row's column, in it, or after it.
 std::strong_ordering compare_with_column(OidView name, const MibRow& row) {
   const OidView prefix = row.group->prefix;
-  if (const auto order = snmp_oid_compare(name, prefix); order != 0) return order;
+  if (const auto order = snmp_oid_compare(name, prefix); std::is_neq(order)) return order;
   return name.size() <= prefix.size() ? std::strong_ordering::less : name[prefix.size()] <=> row.column;
 }
 
@@ -118,8 +118,8 @@ struct Place {
 // By halving, so that no part of the tree is slower than another.
 Place locate(OidView name) {
   const MibRow* row = std::ranges::partition_point(
-      mibTable, [&](const MibRow& candidate) { return compare_with_column(name, candidate) > 0; });
-  if (row == std::end(mibTable) || compare_with_column(name, *row) != 0) return {row, {}};
+      mibTable, [&](const MibRow& candidate) { return std::is_gt(compare_with_column(name, candidate)); });
+  if (row == std::end(mibTable) || std::is_neq(compare_with_column(name, *row))) return {row, {}};
   return {row, name.subspan(row->group->prefix.size() + 1)};
 }
 

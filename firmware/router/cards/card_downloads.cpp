@@ -27,13 +27,13 @@ constexpr u32 MONITOR_CONFIG_MESSAGE = 5;
 // Eight bits' worth of signals to a register, the first in the lowest bits.
 bool write_packed(const CFLinkObject& card, u8 space, std::span<const u8> signals, size_t bits) {
   const size_t per_register = 8 / bits;
-  for (u16 first = 0; first < signals.size() / per_register; first += CARD_BLOCK_REGISTERS) {
+  for (size_t first = 0; first < signals.size() / per_register; first += CARD_BLOCK_REGISTERS) {
     std::array<u16, CARD_BLOCK_REGISTERS> registers{};
     const std::span<const u8> section =
         signals.subspan(first * per_register, registers.size() * per_register);
     for (size_t i = 0; i < section.size(); ++i)
       registers[i / per_register] |= section[i] << (i % per_register * bits);
-    if (!card.WriteBlock(space, first, registers)) return false;
+    if (!card.WriteBlock(space, static_cast<u16>(first), registers)) return false;
   }
   return true;
 }

@@ -59,10 +59,10 @@ bool ScSelfTest::Pause(int ms) { return running_ && !CPlatformServices::Semaphor
 bool ScSelfTest::Try(Pattern pattern) {
   const auto source_for = [&](TSrcDest dest) { return pattern == Pattern::DIAGONAL ? dest : TSrcDest{0}; };
   port_->ScConsolePrintf("Test: Requesting route takes (%d outputs)\n", settings_.count);
-  for (TSrcDest dest = 0; dest < settings_.count && protocol_ != nullptr && running_; ++dest)
+  for (u32 dest = 0; dest < settings_.count && protocol_ != nullptr && running_; ++dest)
     protocol_->ReceiveRouteTake(source_for(dest), dest, level_bit(settings_.level));
   if (!Pause(SETTLE_MS)) return false;
-  for (TSrcDest dest = 0; dest < settings_.count; ++dest)
+  for (u32 dest = 0; dest < settings_.count; ++dest)
     if (!Verify(dest, source_for(dest))) return false;
   return true;
 }

@@ -82,8 +82,8 @@ TEST_F(SerialPorts, EveryLineCarriesBothWaysAtItsRate) {
 
     const sim::Time start = board.now();
     line.Send(text);
-    board.Spawn([&] { received = Read(port, text.size()); });
-    board.Spawn([&] { Write(port, text); });
+    board.Spawn([&, &port = port] { received = Read(port, text.size()); });
+    board.Spawn([&, &port = port] { Write(port, text); });
     ASSERT_TRUE(board.RunUntil([&] { return sent.size() == text.size() && !received.empty(); }, 2s));
 
     EXPECT_EQ(sent, text);
@@ -105,13 +105,15 @@ TEST_F(SerialPorts, SccSpeaksOnlyTheFormatThatWasSet) {
   SerialClient client(board, "S1");
   for (const auto& [settings, format, understood] : cases) {
     client.line().SetFormat(format);
-    board.Run([&] {
+    board.Run([&, &settings = settings] {
       serial_port(S1).set_line(settings);
       Write(S1, "take");
     });
     EXPECT_EQ(client.ReadAll() == "take", understood) << settings.baud;
     client.Send("tally");
-    board.Run([&] { EXPECT_EQ(Read(S1, 5) == "tally", understood) << settings.baud; });
+    board.Run([&, &settings = settings, &understood = understood] {
+      EXPECT_EQ(Read(S1, 5) == "tally", understood) << settings.baud;
+    });
   }
 }
 

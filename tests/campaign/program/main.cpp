@@ -18,9 +18,7 @@ void print(const campaign::Report& report) {
     std::cout << std::setw(8) << count << "  " << fault << '\n';
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   campaign::Options options{.seed = std::random_device()()};
   std::string mode = "slave";
   double hours = 1;
@@ -54,4 +52,15 @@ int main(int argc, char** argv) {
   }
   std::cout << "FAILED " << report.failure << "To replay: " << command << hours << '\n';
   return EXIT_FAILURE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "zmx-campaign: " << error.what() << '\n';
+    return EXIT_FAILURE;
+  }
 }

@@ -174,8 +174,7 @@ TEST_F(FrameConfigFile, IgnoresWhatWouldTakeTheRouterOutOfItsTables) {
       "obj SubFrame(257) { obj NetNode(1) { IpAddress = 1 } } obj SubFrame() { SubFrameAddress = 1 }",
       "obj TimingPlane(1) { ref = 2 } obj TimingPlane(0) { offset = 1 } obj TimingPlane(5) { format = 1 }",
       "obj KnownDefaults() { defTimingPlane = 4 }",
-      "obj OutputCard(1) { Outputs = 37 } obj OutputCard(33) { Outputs = 18 } obj NetNode(73) { IpAddress = "
-      "1 }",
+      R"(obj OutputCard(1) { Outputs = 37 } obj OutputCard(33) { Outputs = 18 } obj NetNode(73) { IpAddress = 1 })",
       "obj XptCard(0) { Outputs = 1 } obj XptCard(7) { Inputs = 1 }",
       "obj InputMonitor(9) { monDst = 5 } obj OutputMonitor(1) { monDst = 0 }",
       R"(obj DST(1745) { route = "1,2,3,4" } obj DST(65537) { route = "1,2,3,4" } obj DST(1) { route = "1,2,0,577" })",

@@ -101,7 +101,7 @@ TEST_F(BootFs, AnUploadReplacesTheImageAndOutlastsARestart) {
 }
 
 TEST_F(BootFs, StaysInsideItsDataArea) {
-  std::ranges::copy(std::string_view("big", 4), &flash[RECORD]);  // Its size reads 0xFFFFFFFF.
+  std::ranges::copy(std::string_view("big\0", 4), &flash[RECORD]);  // Its size reads 0xFFFFFFFF.
   Run([&] {
     EXPECT_EQ(Stat("[boot]/big").size, BOOTFS_DATA_SIZE);
     const sim::Bytes zeros(0x100);

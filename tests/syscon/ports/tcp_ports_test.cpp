@@ -30,8 +30,7 @@ class TcpPorts : public testing::Test {
   }
 
   sim::Host::Connection Visit(u8 host = 250, sim::Time wait = 200ms) {
-    const sim::Host::Connection connection =
-        board.host(host).Connect({sim::controller_address(Slot::TOP), PORT});
+    sim::Host::Connection connection = board.host(host).Connect({sim::controller_address(Slot::TOP), PORT});
     board.RunFor(wait);
     return connection;
   }

@@ -333,9 +333,9 @@ TEST(PanelFiles, WithNumbersOutOfRangeSwitchNothing) {
 
   PolledPlant plant(panel_line(files, "sc"));
   std::deque<HostedPanel> panels;
-  for (u8 address = 1; address <= files.size(); ++address) {
-    HostedPanel& panel = panels.emplace_back(plant.bus(), address);
-    for (u8 key = 1; key <= types.size(); ++key) panel.Press(key);
+  for (size_t address = 1; address <= files.size(); ++address) {
+    HostedPanel& panel = panels.emplace_back(plant.bus(), static_cast<u8>(address));
+    for (size_t key = 1; key <= types.size(); ++key) panel.Press(static_cast<u8>(key));
   }
   ASSERT_TRUE(plant.RunUntil([&] { return std::ranges::none_of(panels, &HostedPanel::HasNews); }, 30s));
   EXPECT_THAT(plant.Tallies(), IsEmpty());

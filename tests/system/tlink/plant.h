@@ -48,8 +48,10 @@ inline Setup panel_line(const std::vector<PanelFile>& panels, const std::string&
     const std::string address = std::to_string(devices.size() + 1);
     const std::string file = "panel" + address + ".kvml";
     setup.files[file] = "##########\n" + panel.text;
-    devices.push_back("deviceType = Panel deviceTlink = " + address +
-                      " deviceCode = " + std::to_string(panel.type_code) + " deviceConfig = \"" + file + '"');
+    std::string device = "deviceType = Panel deviceTlink = " + address;
+    device += " deviceCode = " + std::to_string(panel.type_code);
+    device += " deviceConfig = \"" + file;
+    devices.push_back(device + '"');
   }
   setup.files.at("system00.kvml") += objects("Device", devices);
   return setup;
