@@ -15,8 +15,6 @@ constexpr u8 ECHO_REPLY = 0;
 constexpr u8 ECHO_REQUEST = 8;
 constexpr size_t ICMP_HEADER_SIZE = 8;
 
-constexpr u16 FIRST_EPHEMERAL_PORT = 40000;
-
 bool is_broadcast(IpAddress address) { return (address | NETMASK) == UINT32_MAX; }
 
 IpPacket icmp_packet(IpAddress from, IpAddress to, u8 type, Bytes message) {

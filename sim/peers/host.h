@@ -48,6 +48,8 @@ class Host final : public Station, Pinned {
   void Receive(ByteView frame) override;
 
  private:
+  static constexpr u16 FIRST_EPHEMERAL_PORT = 40000;
+
   void OnArp(ByteView message);
   void OnIcmp(const IpPacket& packet);
   void OnTcp(const TcpSegment& segment);
@@ -67,7 +69,7 @@ class Host final : public Station, Pinned {
   std::map<IpAddress, std::vector<IpPacket>> waiting_;
   Timer arp_retry_;
   u16 next_id_ = 1;
-  u16 next_port_ = 40000;
+  u16 next_port_ = FIRST_EPHEMERAL_PORT;
 
   std::map<std::pair<Endpoint, Endpoint>, Connection> connections_;  // By local and remote end.
   std::map<u16, std::deque<Connection>> accepted_;
