@@ -25,8 +25,7 @@ class Host final : public Station, Pinned {
 
   Connection Connect(Endpoint server);
   void Listen(u16 port) { accepted_[port]; }  // Other ports refuse.
-  void StopListening(u16 port) { accepted_.erase(port); }
-  Connection Accept(u16 port);  // Null when none is waiting.
+  Connection Accept(u16 port);                // Null when none is waiting.
 
   void SendUdp(u16 from_port, Endpoint to, ByteView payload);
   void OnUdp(u16 port, DatagramHandler handler) { udp_handlers_[port] = std::move(handler); }
@@ -38,11 +37,7 @@ class Host final : public Station, Pinned {
   void SendIp(const IpPacket& packet);  // To the destination's MAC address, once that is known.
   void SendFrame(ByteView frame) const { Transmit(frame); }
 
-  // Makes it the gateway to another address: it accepts that address's packets as its own.
-  void AlsoAccept(IpAddress address) { aliases_.push_back(address); }
-
   // Faults.
-  void AnswerArp(bool answer) { answer_arp_ = answer; }
   void Mute(bool mute) { mute_ = mute; }  // It hears nothing, so connections to it go unanswered.
 
   void Receive(ByteView frame) override;
@@ -61,8 +56,6 @@ class Host final : public Station, Pinned {
   Lan& lan_;
   IpAddress address_;
   MacAddress mac_;
-  std::vector<IpAddress> aliases_;
-  bool answer_arp_ = true;
   bool mute_ = false;
 
   std::map<IpAddress, MacAddress> neighbours_;
