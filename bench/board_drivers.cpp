@@ -1,6 +1,5 @@
 // What the board's drivers cost while nothing happens: the serial ports bound, the thread "bcm" at its
 // rounds, and the front panel's share of the background loop.
-
 #include <benchmark/benchmark.h>
 
 #include "board/panel/board_inputs.h"

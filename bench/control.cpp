@@ -1,5 +1,4 @@
 // The control ports and fail-over, in simulated time.
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,5 +1,4 @@
 // What a file costs on the compact flash, in sectors and in simulated time.
-
 #include "tests/support/files.h"
 
 #include <benchmark/benchmark.h>

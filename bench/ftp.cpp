@@ -1,5 +1,4 @@
 // What an FTP upload takes, and what it and an SNMP walk cost the takes, in simulated time.
-
 #include <benchmark/benchmark.h>
 
 #include <map>

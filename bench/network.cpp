@@ -1,5 +1,4 @@
 // How much of the 100 Mb/s line one TCP connection fills, in simulated time.
-
 #include "tests/support/network.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,5 @@
 // What the agent's own work on a request costs at the start of the tree and at its end, from the request's
 // bytes to the response's. The two should be within a factor of two.
-
 #include <benchmark/benchmark.h>
 
 #include "manage/snmp/request.h"

@@ -1,5 +1,4 @@
 // Hosted panels, in simulated time.
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -18,6 +18,12 @@ enum ClockRegister : size_t { CONTROL = 0x7FF8, SECONDS, MINUTES, HOURS, DAY_OF_
 constexpr u8 CONTROL_WRITE = 0x80;
 constexpr u8 SECONDS_STOP = 0x80;
 constexpr u8 NEXT_CENTURY = 0x10;
+// The digits of each register; its other bits are flags.
+constexpr u8 SECONDS_DIGITS = 0x7F;
+constexpr u8 MINUTES_DIGITS = 0x7F;
+constexpr u8 HOURS_DIGITS = 0x3F;
+constexpr u8 DATE_DIGITS = 0x3F;
+constexpr u8 MONTH_DIGITS = 0x1F;
 constexpr u32 ODD_BYTE_LINE = 0x200000;
 
 unsigned from_bcd(u8 bcd) { return bcd / 16u * 10 + bcd % 16u; }
@@ -117,10 +123,12 @@ std::optional<std::chrono::sys_seconds> ClockChip::TimeIn(const Store& store) {
   using namespace std::chrono;
   const int century = (store[DAY_OF_WEEK] & NEXT_CENTURY) != 0 ? 2100 : 2000;
   const year_month_day date{year(century + static_cast<int>(from_bcd(store[YEAR]))),
-                            month(from_bcd(store[MONTH] & 0x1F)), day(from_bcd(store[DATE] & 0x3F))};
+                            month(from_bcd(store[MONTH] & MONTH_DIGITS)),
+                            day(from_bcd(store[DATE] & DATE_DIGITS))};
   if (!date.ok()) return std::nullopt;
-  return sys_days(date) + hours(from_bcd(store[HOURS] & 0x3F)) + minutes(from_bcd(store[MINUTES] & 0x7F)) +
-         seconds(from_bcd(store[SECONDS] & 0x7F));
+  return sys_days(date) + hours(from_bcd(store[HOURS] & HOURS_DIGITS)) +
+         minutes(from_bcd(store[MINUTES] & MINUTES_DIGITS)) +
+         seconds(from_bcd(store[SECONDS] & SECONDS_DIGITS));
 }
 
 void ClockChip::SetTime(Store& store, std::chrono::sys_seconds time) {

@@ -40,6 +40,7 @@ constexpr u8 DIAGNOSTICS_PASSED = 0x01;
 constexpr u8 CONTROL_RESET = 0x04;
 constexpr u8 CONTROL_NO_INTERRUPT = 0x02;
 constexpr u8 DEVICE_LBA = 0x40;
+constexpr u8 DEVICE_LBA_TOP_BITS = 0x0F;  // Bits 24-27 of the sector's number.
 constexpr u8 FEATURE_TRANSFER_MODE = 0x03;
 
 constexpr u16 HEADS = 4;
@@ -192,8 +193,8 @@ void CompactFlash::Execute() {
 
 void CompactFlash::StartTransfer() {
   if (!(registers_[DEVICE] & DEVICE_LBA)) return Fail(ABORTED);
-  sector_ = (registers_[DEVICE] & 0x0Fu) << 24 | u32{registers_[LBA_HIGH]} << 16 |
-            u32{registers_[LBA_MID]} << 8 | registers_[LBA_LOW];
+  sector_ = static_cast<u32>(registers_[DEVICE] & DEVICE_LBA_TOP_BITS) << 24 |
+            u32{registers_[LBA_HIGH]} << 16 | u32{registers_[LBA_MID]} << 8 | registers_[LBA_LOW];
   sectors_left_ = registers_[COUNT] != 0 ? registers_[COUNT] : 256;
   if (sector_ + sectors_left_ > sector_count()) return Fail(ID_NOT_FOUND);
   return registers_[COMMAND] == READ_SECTORS ? ReadSector() : AwaitData();

@@ -21,6 +21,7 @@ constexpr u32 WRAP = 0x2000;
 constexpr u16 FRAMING_ERROR = 0x0010;
 
 constexpr u32 TERMINAL_BAUD = 115200;
+constexpr u32 BAUD_TOLERANCE_PERCENT = 4;  // A UART samples each bit in its middle.
 constexpr Time BYTE_TIME = 10 * Time(1s) / TERMINAL_BAUD;
 
 u32 following(u32 descriptor, u32 status, u32 base) {
@@ -78,11 +79,11 @@ void ConsoleUart::InitialiseParameters() {
 
 void ConsoleUart::OnRamWrite(u32 /*offset*/) { Poll(); }
 
-// A UART forgives a few per cent.
 bool ConsoleUart::LineMatchesTerminal() const {
   const u32 baud = chip_.Latch(CMXSMR, 1) == FROM_BRG7 ? chip_.BaudRateGeneratorHz(7) / 16 : 0;
-  return (mode_ & ~(MODE_RECEIVE | MODE_TRANSMIT)) == MODE_UART_8N1 && baud > TERMINAL_BAUD * 96 / 100 &&
-         baud < TERMINAL_BAUD * 104 / 100;
+  const u32 difference = baud > TERMINAL_BAUD ? baud - TERMINAL_BAUD : TERMINAL_BAUD - baud;
+  return (mode_ & ~(MODE_RECEIVE | MODE_TRANSMIT)) == MODE_UART_8N1 &&
+         difference * 100 < TERMINAL_BAUD * BAUD_TOLERANCE_PERCENT;
 }
 
 void ConsoleUart::Poll() {

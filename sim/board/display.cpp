@@ -11,8 +11,12 @@ constexpr u32 LOAD_PIN = 0x20;
 constexpr u32 CLOCK_PIN = 0x40;
 
 // The top three bits of a byte. Values below these select a row and carry its dots.
+constexpr unsigned KIND_SHIFT = 5;
 constexpr unsigned SELECT_DIGIT = 5;
 constexpr unsigned CLEAR = 6;
+constexpr u8 ROW_DOTS = 0x1F;
+constexpr u8 DIGIT_NUMBER = 0x03;
+constexpr unsigned DOTS_IN_A_ROW = 5;
 
 struct Shape {
   u32 dots;  // Upright, in reading order from bit 24.
@@ -50,9 +54,9 @@ void Display::OnPins(u32 levels, u32 changed) {
 }
 
 void Display::Execute(u8 command) {
-  const unsigned kind = command >> 5;
-  if (kind < SELECT_DIGIT) digits_[digit_][kind] = command & 0x1F;
-  if (kind == SELECT_DIGIT) digit_ = command & 3;
+  const unsigned kind = command >> KIND_SHIFT;
+  if (kind < SELECT_DIGIT) digits_[digit_][kind] = command & ROW_DOTS;
+  if (kind == SELECT_DIGIT) digit_ = command & DIGIT_NUMBER;
   if (kind == CLEAR) Blank();
 }
 
@@ -62,7 +66,7 @@ std::string Display::Text() const {
   for (auto digit = digits_.rbegin(); digit != digits_.rend(); ++digit) {
     u32 dots = 0;
     for (auto row = digit->rbegin(); row != digit->rend(); ++row)
-      for (unsigned dot = 0; dot < 5; ++dot) dots = dots << 1 | (*row >> dot & 1);
+      for (unsigned dot = 0; dot < DOTS_IN_A_ROW; ++dot) dots = dots << 1 | (*row >> dot & 1);
     const Shape* const shape = std::ranges::find(SHAPES, dots, &Shape::dots);
     text += shape != std::end(SHAPES) ? shape->character : '#';
   }

@@ -138,10 +138,7 @@ void FastEthernet::Receive(ByteView frame) {
 
   const u32 descriptor = receive_descriptor_;
   const u32 status = memory_.Load(descriptor, 2);
-  if ((status & OWNED) == 0) {
-    ++dropped_busy_;
-    return Signal(EVENT_BSY);
-  }
+  if ((status & OWNED) == 0) return Signal(EVENT_BSY);
 
   // The check bytes are stored too, but no driver reads them, so they are not worked out.
   const std::span<u8> buffer =

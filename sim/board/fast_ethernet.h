@@ -16,8 +16,6 @@ class FastEthernet final : public Device, public Station, Ram::Watcher {
   void DamageNextFrame(u16 error_bits) { next_errors_ = error_bits; }  // Receive descriptor bits.
   void StallTransmitter(bool stalled);
 
-  unsigned frames_dropped_busy() const { return dropped_busy_; }  // For want of an empty descriptor.
-
   u32 Read(u32 offset, unsigned bytes) override;
   void Write(u32 offset, unsigned bytes, u32 value) override;
   void Reset() override;
@@ -46,7 +44,6 @@ class FastEthernet final : public Device, public Station, Ram::Watcher {
   Timer transmitter_;
   bool stalled_ = false;
   u16 next_errors_ = 0;
-  unsigned dropped_busy_ = 0;
 };
 
 }  // namespace sim

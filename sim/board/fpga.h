@@ -33,7 +33,6 @@ class Fpga final : public Device {
 
   // A word that no part claims, by its index.
   u32 Word(u32 index) const { return words_.Load(4 * index, 4); }
-  void SetWord(u32 index, u32 value) { words_.Save(4 * index, 4, value); }
 
   Straps& straps() { return straps_; }
 

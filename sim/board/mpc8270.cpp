@@ -26,6 +26,15 @@ constexpr u32 PART_NUMBER = 0x0A00;
 constexpr u32 CLOCK_MODE = 3 << 20 | 5;  // The PLL multiplies by 6, and the bus takes a quarter.
 constexpr u32 CLOCK_CONTROL = 1;         // The baud-rate generators take a sixteenth.
 constexpr u32 COMMAND_FLAG = 0x10000;
+constexpr unsigned COMMAND_SUB_BLOCK_SHIFT = 21;
+constexpr u32 COMMAND_SUB_BLOCK_MASK = 0x1F;
+constexpr u32 COMMAND_OPCODE_MASK = 0xF;
+
+// A baud-rate generator's configuration word.
+constexpr u32 BRG_ENABLED = 0x10000;
+constexpr unsigned BRG_DIVISOR_SHIFT = 1;
+constexpr u32 BRG_DIVISOR_MASK = 0xFFF;
+constexpr u32 BRG_DIVIDE_BY_16 = 0x1;
 
 }  // namespace
 
@@ -76,9 +85,9 @@ void Mpc8270::OnCommand(unsigned sub_block, std::function<void(unsigned)> channe
 
 u32 Mpc8270::BaudRateGeneratorHz(unsigned generator) const {
   const u32 word = Latch(generator <= 4 ? BRGC1 + 4 * (generator - 1) : BRGC5 + 4 * (generator - 5), 4);
-  const bool enabled = (word & 0x10000) != 0;
-  const u32 divisor = (word >> 1 & 0xFFF) + 1;
-  const u32 prescaler = (word & 1) != 0 ? 16 : 1;
+  const bool enabled = (word & BRG_ENABLED) != 0;
+  const u32 divisor = (word >> BRG_DIVISOR_SHIFT & BRG_DIVISOR_MASK) + 1;
+  const u32 prescaler = (word & BRG_DIVIDE_BY_16) != 0 ? 16 : 1;
   return enabled ? BRG_CLOCK_HZ / (divisor * prescaler) : 0;
 }
 
@@ -111,8 +120,8 @@ void Mpc8270::Control::Write(u32 offset, unsigned /*bytes*/, u32 value) {
   if (offset == TESCR1) chip_.bus_errors_ &= ~value;
   if (offset == IMMR) chip_.MoveInternalBlock(value);
   if (offset == CPCR && (value & COMMAND_FLAG) != 0) {
-    const auto& channel = chip_.channels_[value >> 21 & 31];
-    channel ? channel(value & 0xF) : chip_.nothing_.Write(offset, 4, value);
+    const auto& channel = chip_.channels_[value >> COMMAND_SUB_BLOCK_SHIFT & COMMAND_SUB_BLOCK_MASK];
+    channel ? channel(value & COMMAND_OPCODE_MASK) : chip_.nothing_.Write(offset, 4, value);
   }
 }
 

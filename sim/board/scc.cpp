@@ -11,16 +11,24 @@ constexpr u32 MODE_MASK = 0x0F;
 constexpr u32 MODE_UART = 0x04;
 constexpr u32 TRANSMITTER_ON = 0x10;
 constexpr u32 RECEIVER_ON = 0x20;
+constexpr unsigned TRANSMIT_DIVIDER_SHIFT = 16;  // 1-3 oversample 8, 16 or 32 times; 0 not at all.
+constexpr unsigned RECEIVE_DIVIDER_SHIFT = 14;
+constexpr u32 DIVIDER_MASK = 3;
 
 constexpr u16 TWO_STOP_BITS = 0x4000;
 constexpr u16 PARITY_ON = 0x10;
 constexpr u16 PARITY_EVEN = 0x02;
+constexpr unsigned CHARACTER_LENGTH_SHIFT = 12;  // 5 to 8 data bits.
+constexpr u16 CHARACTER_LENGTH_MASK = 3;
 
 constexpr u16 EVENT_RECEIVED = 1;
 constexpr u16 EVENT_SENT = 2;
 constexpr u16 EVENT_BUSY = 4;
 
-constexpr u32 CLOCK_ROUTES = 0x11B08;
+constexpr u32 CLOCK_ROUTES = 0x11B08;  // A byte for each SCC: the sources of its receive and transmit clocks.
+constexpr unsigned RECEIVE_CLOCK_SHIFT = 3;
+constexpr u32 CLOCK_SOURCE_MASK = 7;
+constexpr u32 GENERATORS_REACHED = 4;  // The first four baud-rate generators.
 constexpr unsigned FIRST_SUB_BLOCK = 4;
 constexpr unsigned INIT_RX_AND_TX = 0;
 constexpr unsigned FIRST_INTERRUPT = 40;
@@ -127,9 +135,11 @@ bool Scc::PinsConnected() const {
 // 0 unless both directions have the same generator and the same oversampling.
 u32 Scc::BaudRate() const {
   const u32 route = chip_.Latch(CLOCK_ROUTES + index_, 1);
-  const u32 source = route & 7;
-  const u32 divide = mode_ >> 16 & 3;
-  if (route != (source << 3 | source) || source >= 4 || divide == 0 || divide != (mode_ >> 14 & 3)) return 0;
+  const u32 source = route & CLOCK_SOURCE_MASK;
+  const u32 divide = mode_ >> TRANSMIT_DIVIDER_SHIFT & DIVIDER_MASK;
+  if (route != (source << RECEIVE_CLOCK_SHIFT | source) || source >= GENERATORS_REACHED || divide == 0 ||
+      divide != (mode_ >> RECEIVE_DIVIDER_SHIFT & DIVIDER_MASK))
+    return 0;
   return chip_.BaudRateGeneratorHz(source + 1) / (4u << divide);
 }
 
@@ -140,7 +150,7 @@ std::optional<LineFormat> Scc::Format() const {
   using enum LineFormat::Parity;
   const LineFormat::Parity parity = (protocol_mode_ & PARITY_EVEN) != 0 ? EVEN : ODD;
   return LineFormat{.baud = baud,
-                    .data_bits = 5u + (protocol_mode_ >> 12 & 3),
+                    .data_bits = 5u + (protocol_mode_ >> CHARACTER_LENGTH_SHIFT & CHARACTER_LENGTH_MASK),
                     .parity = (protocol_mode_ & PARITY_ON) != 0 ? parity : NONE,
                     .stop_bits = (protocol_mode_ & TWO_STOP_BITS) != 0 ? 2u : 1u};
 }

@@ -9,7 +9,7 @@ namespace {
 // A receiver samples each bit in its middle, so the rates may differ by about this much.
 constexpr int BAUD_TOLERANCE_PERCENT = 4;
 
-// Never the byte itself, so that no test can mistake it for a good one.
+// Never the byte itself, so that a garbled byte is never taken for a good one.
 u8 garbled(u8 byte) { return static_cast<u8>(byte ^ 0xD5); }
 
 }  // namespace

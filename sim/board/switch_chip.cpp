@@ -29,8 +29,11 @@ constexpr size_t AT_100_MBIT = place(0x01, 0x18);
 constexpr size_t FULL_DUPLEX = place(0x01, 0x1C);
 constexpr size_t SEARCH_CONTROL = place(0x05, 0x20);
 constexpr size_t SEARCH_RESULT = place(0x05, 0x24);
-constexpr size_t AGING_CONTROL = place(0x43, 0x00);
-constexpr u8 START = 0x80;  // Of a search, and of aging.
+constexpr u8 AGING_PAGE = 0x43;
+constexpr size_t AGING_CONTROL = place(AGING_PAGE, 0x00);
+constexpr u8 AGING_PORTS = 0x08;  // The ports whose addresses an aging forgets.
+constexpr u8 VLAN_PAGE = 0x31;    // A word for each port.
+constexpr u8 START = 0x80;        // Of a search, and of aging.
 constexpr u64 RESULT_VALID = u64{1} << 63;
 
 constexpr unsigned PORTS = 27;
@@ -71,7 +74,7 @@ void SwitchChip::SetRegister(u8 page, u8 offset, unsigned bytes, u64 value) {
 }
 
 u32 SwitchChip::Vlan(unsigned port) const {
-  return static_cast<u32>(Register(0x31, static_cast<u8>(4 * port), 4));
+  return static_cast<u32>(Register(VLAN_PAGE, static_cast<u8>(4 * port), 4));
 }
 
 void SwitchChip::OnPins(u32 levels, u32 changed) {
@@ -163,7 +166,7 @@ void SwitchChip::Store(u8 offset, unsigned bytes, u64 value) {
     search_results_.clear();
     for (const auto& [address, port] : learnt_) search_results_.push_back(search_result(address, port));
   } else if (place(page_, offset) == AGING_CONTROL) {
-    const u64 ports = Register(0x43, 0x08, 4);
+    const u64 ports = Register(AGING_PAGE, AGING_PORTS, 4);
     std::erase_if(learnt_, [&](const auto& entry) { return (ports >> entry.second & 1) != 0; });
   }
 }

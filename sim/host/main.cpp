@@ -22,13 +22,28 @@ IpAddress parse_loopback(const std::string& text) {
   return address;
 }
 
-// The options of a run. Those that are text are read once the line has been parsed.
-void add_run_options(CLI::App& app, SimulatorOptions& options, std::string& mode, std::string& address,
-                     std::string& speed) {
+// What the command line gives, before its parts are checked together.
+struct CommandLine {
+  SimulatorOptions options;
+  std::string mode = "slave";
+  std::string address = "127.0.1.1";
+  std::string speed = "1";
+  std::vector<std::string> command;
+};
+
+// Returns the subcommand `ctl`.
+CLI::App& describe(CLI::App& app, CommandLine& line) {
+  SimulatorOptions& options = line.options;
+  app.get_formatter()->column_width(24);
+  const auto add_state = [&](CLI::App& to) {
+    to.add_option("--state", options.state, "Where the frame's memories live (default ./frame-state)")
+        ->option_text("DIR");
+  };
+  add_state(app);
   app.add_option("--config", options.config,
                  "Files for the compact flash at first start (default examples/studio)")
       ->option_text("DIR");
-  app.add_option("--mode", mode, "The mode strap (default slave)")
+  app.add_option("--mode", line.mode, "The mode strap (default slave)")
       ->check(CLI::IsMember({"slave", "master"}))
       ->option_text("slave|master");
   app.add_option("--controllers", options.frame.controllers, "Controllers in the frame (default 2)")
@@ -40,41 +55,30 @@ void add_run_options(CLI::App& app, SimulatorOptions& options, std::string& mode
   app.add_flag("--upgrade", options.frame.upgrade, "Start only the network, file and management services");
   app.add_option("--seed", options.frame.seed, "Moves every interrupt to another place (default 1)")
       ->option_text("N");
-  app.add_option("--address", address, "The top controller's loopback address (default 127.0.1.1)")
+  app.add_option("--address", line.address, "The top controller's loopback address (default 127.0.1.1)")
       ->option_text("IP");
   app.add_option("--tap", options.tap, "Join the rear uplink to this existing TAP device instead")
       ->option_text("NAME");
-  app.add_option("--speed", speed, "Simulated seconds a second (default 1)")->option_text("N|max");
+  app.add_option("--speed", line.speed, "Simulated seconds a second (default 1)")->option_text("N|max");
   app.add_flag("--headless", options.headless,
                "Leave the terminal alone; otherwise it is the top serial console");
-}
-
-int run(int argc, char** argv) {
-  SimulatorOptions options;
-  options.image = std::filesystem::read_symlink("/proc/self/exe").replace_filename("zmx-fc.so");
-  options.config = ZMX_STUDIO;
-  std::string mode = "slave";
-  std::string address = "127.0.1.1";
-  std::string speed = "1";
-  std::vector<std::string> command;
-
-  CLI::App app("Runs the ZMX frame controller's firmware in a simulated router frame.", "zmx-sim");
-  app.get_formatter()->column_width(24);
-  const auto add_state = [&](CLI::App& to) {
-    to.add_option("--state", options.state, "Where the frame's memories live (default ./frame-state)")
-        ->option_text("DIR");
-  };
-  add_state(app);
-  add_run_options(app, options, mode, address, speed);
   app.footer(
       "At first start the FTP login is taken from ZMX_FTP_USER (default operator) and ZMX_FTP_PASSWORD\n"
       "(default: a random one, printed once).");
 
   CLI::App& ctl = *app.add_subcommand("ctl", "Act on the running frame's hardware");
   add_state(ctl);
-  ctl.add_option("COMMAND", command, "One of those below")->required()->option_text(" ");
+  ctl.add_option("COMMAND", line.command, "One of those below")->required()->option_text(" ");
   ctl.footer(command_help());
+  return ctl;
+}
 
+int run(int argc, char** argv) {
+  CommandLine line;
+  line.options.image = std::filesystem::read_symlink("/proc/self/exe").replace_filename("zmx-fc.so");
+  line.options.config = ZMX_STUDIO;
+  CLI::App app("Runs the ZMX frame controller's firmware in a simulated router frame.", "zmx-sim");
+  const CLI::App& ctl = describe(app, line);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& request) {
@@ -83,12 +87,13 @@ int run(int argc, char** argv) {
     throw std::invalid_argument(error.what());
   }
 
+  SimulatorOptions& options = line.options;
   if (ctl.parsed()) {
-    std::cout << send_command(options.state, command);
+    std::cout << send_command(options.state, line.command);
   } else {
-    options.frame.master_mode = mode == "master";
-    options.loopback = parse_loopback(address);
-    options.speed = parse_speed(speed);
+    options.frame.master_mode = line.mode == "master";
+    options.loopback = parse_loopback(line.address);
+    options.speed = parse_speed(line.speed);
     run_simulator(options);
   }
   return EXIT_SUCCESS;

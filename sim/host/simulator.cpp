@@ -26,6 +26,12 @@ constexpr Time LONGEST_START = 120s;
 constexpr Time UPGRADE_START = 10s;  // No controller takes control then; by this time its services run.
 constexpr const char* SERIAL_LINES[] = {"S1", "S2", "S3", "S4", "S5", "T1", "T2", "T3", "T4"};
 
+// The services below 1024, which the host has at other ports.
+constexpr u16 FTP_PORT = 21;
+constexpr u16 TELNET_PORT = 23;
+constexpr u16 CORE_TALVEX_PORT = 25;
+constexpr u16 SNMP_PORT = 161;
+
 volatile std::sig_atomic_t signalled;
 
 std::string variable_or(const char* name, const std::string& otherwise) {
@@ -160,14 +166,16 @@ class Simulator {
     const bool master = options_.frame.master_mode;
     for (const auto& card : frame_.controllers()) {
       Say(std::string(slot_name(card->slot())) + ": " + to_string(AddressOnHost(card->slot())) +
-          "  Talvex 3737 3738" + (master ? ' ' + PortOnHost(25) + " 4000-4003, core menu 2000" : "") +
-          ", telnet " + PortOnHost(23) + ", FTP " + PortOnHost(21) + ", SNMP " + PortOnHost(161) + '\n');
+          "  Talvex 3737 3738" +
+          (master ? ' ' + PortOnHost(CORE_TALVEX_PORT) + " 4000-4003, core menu 2000" : "") + ", telnet " +
+          PortOnHost(TELNET_PORT) + ", FTP " + PortOnHost(FTP_PORT) + ", SNMP " + PortOnHost(SNMP_PORT) +
+          '\n');
     }
     Say("consoles and serial ports: " + (state_.path() / "{top,bottom}/console").string() + ' ' +
         (state_.path() / "serial/*").string() + '\n');
     Say(std::exchange(login_notice_, ""));
     const std::string top = to_string(AddressOnHost(Slot::TOP));
-    Say(options_.frame.upgrade ? "ready; try: telnet " + top + ' ' + PortOnHost(23) + '\n'
+    Say(options_.frame.upgrade ? "ready; try: telnet " + top + ' ' + PortOnHost(TELNET_PORT) + '\n'
                                : "ready; try: (printf '.SV12,5\\r'; sleep 1) | nc -q0 " + top + ' ' +
                                      (master ? "4000" : "3737") + " | tr '\\r' '\\n'\n");
   }

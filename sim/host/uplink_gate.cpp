@@ -52,7 +52,7 @@ Bytes UplinkGate::Inward(ByteView frame) const {
   Bytes result;
   if (const std::optional<IpPacket> packet = IpPacket::InFrame(frame); packet && !moved_.empty()) {
     result = with_ends(frame, *packet, [&](Endpoint& host, const Endpoint& controller) {
-      if (moved_.contains({packet->protocol, controller, host.port})) host.port -= host_port(0);
+      if (moved_.contains({packet->protocol, controller, host.port})) host.port -= LOW_PORT_OFFSET;
     });
   }
   if (result.empty()) result.assign(frame.begin(), frame.end());

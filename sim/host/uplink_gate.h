@@ -8,8 +8,12 @@
 
 namespace sim {
 
-// Where a port is found on the host: those below 1024 have 10000 added.
-constexpr u16 host_port(u16 port) { return port < 1024 ? static_cast<u16>(port + 10000) : port; }
+// Where a port is found on the host: those that only a privileged program may open are moved up.
+inline constexpr u16 FIRST_UNPRIVILEGED_PORT = 1024;
+inline constexpr u16 LOW_PORT_OFFSET = 10000;
+constexpr u16 host_port(u16 port) {
+  return port < FIRST_UNPRIVILEGED_PORT ? static_cast<u16>(port + LOW_PORT_OFFSET) : port;
+}
 
 class UplinkGate {
  public:

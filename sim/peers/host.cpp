@@ -15,8 +15,6 @@ constexpr u8 ECHO_REPLY = 0;
 constexpr u8 ECHO_REQUEST = 8;
 constexpr size_t ICMP_HEADER_SIZE = 8;
 
-constexpr u16 FIRST_EPHEMERAL_PORT = 40000;
-
 bool is_broadcast(IpAddress address) { return (address | NETMASK) == UINT32_MAX; }
 
 IpPacket icmp_packet(IpAddress from, IpAddress to, u8 type, Bytes message) {
@@ -106,8 +104,7 @@ void Host::Receive(ByteView frame) {
   const std::optional<IpPacket> packet = IpPacket::InFrame(frame);
   if (!packet) return;
   const IpAddress destination = packet->destination;
-  if (destination != address_ && !is_broadcast(destination) && std::ranges::count(aliases_, destination) == 0)
-    return;
+  if (destination != address_ && !is_broadcast(destination)) return;
 
   if (const std::optional<TcpSegment> segment = TcpSegment::Decode(*packet)) return OnTcp(*segment);
   if (const std::optional<Datagram> datagram = Datagram::Decode(*packet)) {
@@ -123,7 +120,7 @@ void Host::OnArp(ByteView message) {
   const IpAddress sender = load_be(&message[14], 4);
   MacAddress& mac = neighbours_[sender];
   std::ranges::copy(message.subspan(8, mac.size()), mac.begin());
-  if (load_be(&message[6], 2) == ARP_REQUEST && answer_arp_) SendArp(ARP_REPLY, mac, sender);
+  if (load_be(&message[6], 2) == ARP_REQUEST) SendArp(ARP_REPLY, mac, sender);
   if (const auto waiting = waiting_.extract(sender))
     for (const IpPacket& packet : waiting.mapped()) SendIp(packet);
 }

@@ -25,8 +25,7 @@ class Host final : public Station, Pinned {
 
   Connection Connect(Endpoint server);
   void Listen(u16 port) { accepted_[port]; }  // Other ports refuse.
-  void StopListening(u16 port) { accepted_.erase(port); }
-  Connection Accept(u16 port);  // Null when none is waiting.
+  Connection Accept(u16 port);                // Null when none is waiting.
 
   void SendUdp(u16 from_port, Endpoint to, ByteView payload);
   void OnUdp(u16 port, DatagramHandler handler) { udp_handlers_[port] = std::move(handler); }
@@ -38,16 +37,14 @@ class Host final : public Station, Pinned {
   void SendIp(const IpPacket& packet);  // To the destination's MAC address, once that is known.
   void SendFrame(ByteView frame) const { Transmit(frame); }
 
-  // Makes it the gateway to another address: it accepts that address's packets as its own.
-  void AlsoAccept(IpAddress address) { aliases_.push_back(address); }
-
   // Faults.
-  void AnswerArp(bool answer) { answer_arp_ = answer; }
   void Mute(bool mute) { mute_ = mute; }  // It hears nothing, so connections to it go unanswered.
 
   void Receive(ByteView frame) override;
 
  private:
+  static constexpr u16 FIRST_EPHEMERAL_PORT = 40000;
+
   void OnArp(ByteView message);
   void OnIcmp(const IpPacket& packet);
   void OnTcp(const TcpSegment& segment);
@@ -59,15 +56,13 @@ class Host final : public Station, Pinned {
   Lan& lan_;
   IpAddress address_;
   MacAddress mac_;
-  std::vector<IpAddress> aliases_;
-  bool answer_arp_ = true;
   bool mute_ = false;
 
   std::map<IpAddress, MacAddress> neighbours_;
   std::map<IpAddress, std::vector<IpPacket>> waiting_;
   Timer arp_retry_;
   u16 next_id_ = 1;
-  u16 next_port_ = 40000;
+  u16 next_port_ = FIRST_EPHEMERAL_PORT;
 
   std::map<std::pair<Endpoint, Endpoint>, Connection> connections_;  // By local and remote end.
   std::map<u16, std::deque<Connection>> accepted_;

@@ -15,7 +15,10 @@ class HostedPanel final : public TlinkDevice {
 
   void Press(u8 key) { movements_.push_back({PRESSED, key}); }
   void Release(u8 key) { movements_.push_back({RELEASED, key}); }
-  void Tap(u8 key) { Press(key), Release(key); }
+  void Tap(u8 key) {
+    Press(key);
+    Release(key);
+  }
   void SetJoystick(u8 contacts) { joystick_ = contacts; }  // A bit for each that is closed.
   bool HasNews() const { return !movements_.empty() || joystick_ != told_joystick_; }
 

@@ -5,12 +5,7 @@
 namespace sim {
 namespace {
 
-constexpr u8 ACK = 0x04;
-constexpr u8 POLL = 0x06;
-constexpr u8 UPDATE_REQUEST = 0x07;
-constexpr u8 LINK_PARAMETERS = 0x22;
-constexpr u8 SET_CROSSPOINTS = 0x31;
-constexpr u8 UPDATE = 0x34;
+// The kinds of update that a general reply carries.
 constexpr u8 NARROW = 0x81;
 constexpr u8 WIDE = 0x82;
 
@@ -47,36 +42,36 @@ Bytes TlinkMaster::Ask(const Bytes& body, bool with_length) {
   return Read();
 }
 
-bool TlinkMaster::Poll() { return is_answer(Ask({POLL, address_}), ACK); }
+bool TlinkMaster::Poll() { return is_answer(Ask({tlink::OFF_POLL, address_}), tlink::ACK); }
 
 bool TlinkMaster::SetLinkParameters(unsigned size, u8 options, const Bytes& levels) {
-  Bytes body = {LINK_PARAMETERS, address_, 0};
+  Bytes body = {tlink::LARGE_ROUTER_SETUP, address_, 0};
   append_be(body, 2, size);
   body.resize(12);  // Up to a count of 0 bytes to skip.
   body.push_back(options);
   for (const u8 level : levels) body.push_back(level);
-  return is_answer(Ask(body), ACK);
+  return is_answer(Ask(body), tlink::ACK);
 }
 
 bool TlinkMaster::Take(const std::vector<Crosspoint>& crosspoints) {
-  Bytes body = {SET_CROSSPOINTS, address_};
+  Bytes body = {tlink::COMBO, address_};
   for (const auto& [destination, source, level] : crosspoints) {
     for (const unsigned byte : {source >> 8 << 4 | destination >> 8, destination, source, level})
       body.push_back(static_cast<u8>(byte));
   }
   const Bytes answer = Ask(body);
   NoteUpdate(answer);
-  return is_answer(answer, UPDATE);
+  return is_answer(answer, tlink::GENERAL_REPLY);
 }
 
 std::vector<TlinkMaster::Crosspoint> TlinkMaster::CollectUpdates() {
-  while (updates_.size() < MAX_UPDATES && NoteUpdate(Ask({UPDATE_REQUEST, address_}))) {
+  while (updates_.size() < MAX_UPDATES && NoteUpdate(Ask({tlink::ON_POLL, address_}))) {
   }
   return std::exchange(updates_, {});
 }
 
 bool TlinkMaster::NoteUpdate(const Bytes& answer) {
-  if (!is_answer(answer, UPDATE)) return false;
+  if (!is_answer(answer, tlink::GENERAL_REPLY)) return false;
   if (answer.size() == 6 && answer[2] == NARROW) {
     const unsigned rest = answer[5];
     updates_.push_back({rest >> 6 << 8 | answer[3], (rest >> 4 & 3) << 8 | answer[4], rest & 3});

@@ -45,7 +45,6 @@ class TlinkMaster : Pinned {
   // Asks until there are no more, and adds those that came as the answer to a take.
   std::vector<Crosspoint> CollectUpdates();
 
-  void SetSlaveAddress(u8 address) { address_ = address; }
   unsigned bad_bytes() const { return receiver_.bad_bytes(); }  // Those that were no part of a good frame.
 
  private:

@@ -1,5 +1,4 @@
 // Cards, paths and fans, handled through `zmx-sim ctl`.
-
 #include <gmock/gmock.h>
 
 #include "tests/interop/simulator.h"

@@ -1,3 +1,4 @@
+// The front panel, worked with `zmx-sim ctl` and read from the console log: the service jumper at a reset.
 #include <gtest/gtest.h>
 
 #include "tests/interop/simulator.h"

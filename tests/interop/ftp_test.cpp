@@ -1,5 +1,4 @@
 // The FTP server against curl, lftp and Python's ftplib.
-
 #include <gmock/gmock.h>
 
 #include "tests/interop/simulator.h"

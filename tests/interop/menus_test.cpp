@@ -1,5 +1,4 @@
 // The menus with the real telnet program, and on the serial console's pseudo-terminal.
-
 #include <gmock/gmock.h>
 
 #include "tests/interop/simulator.h"

@@ -1,5 +1,4 @@
 // The cards of a whole frame, seen from a control client and from the outputs.
-
 #include <gtest/gtest.h>
 
 #include "sim/frame/card_cage.h"
@@ -9,7 +8,13 @@ namespace zmx::test {
 namespace {
 
 constexpr int OUTPUTS = 576;
-constexpr u16 CONTROL_PORT = 3737;
+constexpr u16 TALVEX_PORT = 3737;
+
+// Register spaces of every card, as the controllers write them.
+constexpr u8 SPACE_NETWORK = 127;
+constexpr u16 ADDRESS_LAST_BYTE = 0;
+constexpr u16 GATEWAY_LAST_BYTE = 8;
+constexpr u8 SPACE_MONITOR_LIST = 57;
 
 // No two outputs alike, and none as the factory left it.
 int pattern(int output) { return OUTPUTS + 1 - output; }
@@ -29,7 +34,7 @@ bool pattern_returns(Frame& frame, sim::Time limit) {
 }
 
 Client take_pattern(Frame& frame) {
-  Client client = frame.Connect(frame.top(), CONTROL_PORT);
+  Client client = frame.Connect(frame.top(), TALVEX_PORT);
   for (int output = 1; output <= OUTPUTS; ++output) take(client, output, pattern(output));
   client.ReadAll();
   EXPECT_EQ(outputs_off_pattern(frame), 0);
@@ -40,9 +45,9 @@ TEST(Cards, AreAllFoundAndGivenTheirAddressesAndRoutes) {
   Frame frame = Frame::Started();
   for (int number = 1; number <= sim::CardCage::CARDS_PER_FRAME; ++number) {
     const sim::Card& card = frame.cards().card(number);
-    EXPECT_EQ(card.Written(127, 0), number) << "the last byte of its address";
-    EXPECT_EQ(card.Written(127, 8), 250) << "and of its gateway";
-    EXPECT_EQ(card.Written(57, 0), 0) << "the end of its monitor list";
+    EXPECT_EQ(card.Written(SPACE_NETWORK, ADDRESS_LAST_BYTE), number) << "the last byte of its address";
+    EXPECT_EQ(card.Written(SPACE_NETWORK, GATEWAY_LAST_BYTE), 250) << "and of its gateway";
+    EXPECT_EQ(card.Written(SPACE_MONITOR_LIST, 0), 0) << "the end of its monitor list";
   }
   for (int output = 1; output <= OUTPUTS; ++output) ASSERT_EQ(frame.InputAt(output), 1) << output;
   EXPECT_EQ(frame.cards().bad_packets(), 0u);
@@ -65,7 +70,8 @@ TEST(Cards, OneThatIsPulledAndPutBackGetsItsRoutesAgain) {
     frame.RunFor(c.out);
     card.Insert();
     EXPECT_TRUE(pattern_returns(frame, 5s)) << c.card;
-    EXPECT_TRUE(frame.RunUntil([&] { return card.Written(57, 0).has_value(); }, 3s)) << c.card;
+    EXPECT_TRUE(frame.RunUntil([&] { return card.Written(SPACE_MONITOR_LIST, 0).has_value(); }, 3s))
+        << c.card;
   }
 }
 
@@ -97,7 +103,8 @@ TEST(Cards, SilenceAndDamagedRepliesLoseNoRouteAndStopNoTake) {
 }
 
 TEST(Cards, ASecondFrameCarriesItsOwnOutputsAndOffersItsInputs) {
-  test::Setup setup = {.options = {.controllers = 1, .frames = 2}};
+  test::Setup setup = lone_controller();
+  setup.options.frames = 2;
   setup.files["FrameConfig.kvml"] = R"(
       obj SubFrame(1) { obj OutputCard(1) { Outputs = 18 } }
       obj SubFrame(2) { obj OutputCard(2) { Outputs = 18 } }
@@ -105,7 +112,7 @@ TEST(Cards, ASecondFrameCarriesItsOwnOutputsAndOffersItsInputs) {
       obj DST(600) { route = "5,6,300,300" routeEI = "5,6,300,300" }
   )";
   Frame frame = Frame::Started(setup);
-  Client client = frame.Connect(frame.top(), CONTROL_PORT);
+  Client client = frame.Connect(frame.top(), TALVEX_PORT);
   take(client, 1, 1000);
   take(client, 600, 700);
   frame.RunFor(200ms);
@@ -113,7 +120,8 @@ TEST(Cards, ASecondFrameCarriesItsOwnOutputsAndOffersItsInputs) {
   EXPECT_EQ(frame.InputAt(600), 700);
 
   sim::Card& far_card = frame.cards().card(sim::CardCage::CARDS_PER_FRAME + 2);
-  EXPECT_FALSE(far_card.Written(127, 0)) << "its own frame's controllers configure it";
+  EXPECT_FALSE(far_card.Written(SPACE_NETWORK, ADDRESS_LAST_BYTE))
+      << "its own frame's controllers configure it";
   far_card.Pull();
   EXPECT_EQ(frame.InputAt(600), std::nullopt);
   far_card.Insert();

@@ -1,6 +1,5 @@
 // What the running router does about its cards' health, and what it shows of them. The tests call into the
 // firmware as the console does.
-
 #include <gmock/gmock.h>
 
 #include "report/alarm.h"

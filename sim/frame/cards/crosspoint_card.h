@@ -33,8 +33,6 @@ class CrosspointCard final : public Card {
   // The input on an output's pin, if this card drives one.
   std::optional<unsigned> Carries(unsigned output) const;
 
-  // The crosspoint in force, wired or not.
-  std::optional<unsigned> SourceOf(unsigned line) const { return lines_.at(line).source; }
   bool Switching() const { return !waiting_[0].empty() || !waiting_[1].empty(); }
 
   // Broadcasts. A crosspoint waits for the switching point whose count was announced before it.

@@ -1,3 +1,4 @@
+// Fail-over: which of the two controllers is in control, what moves control, and what the other one keeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +10,18 @@
 #include "sim/peers/tlink_master.h"
 #include "tests/support/frame.h"
 #include "tests/support/serial_client.h"
+#include "tests/system/studio_variants.h"
 
 namespace zmx::test {
 namespace {
 
 constexpr unsigned LED_IN_CONTROL = 2;
+
+// The calls between the controllers, and those of a system controller.
+constexpr u16 STATUS_PORT = 17753;
+constexpr u16 HEARTBEAT_PORT = 17665;
+constexpr u32 STATUS = 85;
+constexpr u32 RELEASE_CONTROL = 86;
 
 bool OnlyInControl(Frame& frame, Slot slot) {
   return std::ranges::all_of(frame.controllers(), [slot](const auto& controller) {
@@ -102,14 +110,14 @@ TEST(Redundancy, OneStatusInThreeKeepsTheStandbyWaiting) {
   frame.lan(sim::BETWEEN_CONTROLLERS).SetFilter([&](const sim::Station& sender, sim::ByteView bytes) {
     constexpr size_t UDP_DESTINATION_PORT = 36;
     if (&sender == &standby) return false;  // Cut in that direction.
-    return sim::load_be(&bytes[UDP_DESTINATION_PORT], 2) != 17753 || ++statuses % 3 == 1;
+    return sim::load_be(&bytes[UDP_DESTINATION_PORT], 2) != STATUS_PORT || ++statuses % 3 == 1;
   });
   EXPECT_TRUE(StaysInControl(frame, Slot::TOP, 20s));
   EXPECT_GE(statuses, 9u);
 }
 
 TEST(Redundancy, NobodyTakesControlWithoutThe60HzReference) {
-  Frame frame({.options = {.controllers = 1}});
+  Frame frame(lone_controller());
   frame.references().SkipInterrupts(1, 40 * 30);
   EXPECT_FALSE(frame.RunUntil([&] { return frame.top().InControl(); }, 40s));
   EXPECT_TRUE(frame.console().Contains("Init HwControl"));
@@ -132,32 +140,32 @@ TEST(Redundancy, ControlMovesToTheOneThatHearsMoreSystemControllers) {
 
 // One controller, in control, and a partner whose calls the test makes up.
 TEST(Redundancy, GivesUpOnlyToItsPartnerAndOnlyAfterAStatus) {
-  Frame frame = Frame::Started({.options = {.controllers = 1}});
-  const sim::Endpoint server{sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS), 17753};
-  sim::RpcPeer partner(frame.host(202, sim::BETWEEN_CONTROLLERS), 17753);
+  Frame frame = Frame::Started(lone_controller());
+  const sim::Endpoint server{sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS), STATUS_PORT};
+  sim::RpcPeer partner(frame.host(202, sim::BETWEEN_CONTROLLERS), STATUS_PORT);
   sim::RpcPeer stranger(frame.host(66, sim::BETWEEN_CONTROLLERS));
   sim::RpcPeer outsider(frame.host());
 
-  partner.Call(server, 86, {0xFFFFFFFF, 0xFFFFFFFF});
-  partner.Call(server, 86, {0, 0});
-  partner.Call(server, 85, {0, 7, 0});
+  partner.Call(server, RELEASE_CONTROL, {0xFFFFFFFF, 0xFFFFFFFF});
+  partner.Call(server, RELEASE_CONTROL, {0, 0});
+  partner.Call(server, STATUS, {0, 7, 0});
   frame.RunFor(100ms);
-  partner.Call(server, 86, {0, 8});
-  partner.Call(server, 86, {0});
-  stranger.Call(server, 86, {0, 7});
-  stranger.Call(server, 85, {0, 7, 1, 4});
-  outsider.Call({sim::controller_address(Slot::TOP), 17665}, 86, {0, 7});
+  partner.Call(server, RELEASE_CONTROL, {0, 8});
+  partner.Call(server, RELEASE_CONTROL, {0});
+  stranger.Call(server, RELEASE_CONTROL, {0, 7});
+  stranger.Call(server, STATUS, {0, 7, 1, 4});
+  outsider.Call({sim::controller_address(Slot::TOP), HEARTBEAT_PORT}, RELEASE_CONTROL, {0, 7});
   ASSERT_TRUE(StaysInControl(frame, Slot::TOP, 7s));
 
   const std::vector<sim::Words> statuses = partner.TakeMessages();
   ASSERT_GE(statuses.size(), 3u);
   const sim::Words& last = statuses.back();
-  EXPECT_EQ(last, sim::rpc_call(85, {last.at(10), last.at(11), 1, 0}, last[0]));
+  EXPECT_EQ(last, sim::rpc_call(STATUS, {last.at(10), last.at(11), 1, 0}, last[0]));
 
   // It leaves the partner 240 frames to take over, wherever in its own period it gave up.
   for (const sim::Time phase : {0ms, 5500ms}) {
     frame.RunFor(phase);
-    partner.Call(server, 86, {0, 7});
+    partner.Call(server, RELEASE_CONTROL, {0, 7});
     ASSERT_TRUE(frame.RunUntil([&] { return !frame.top().InControl(); }, 500ms));
     EXPECT_FALSE(frame.RunUntil([&] { return frame.top().InControl(); }, 7800ms));
     ASSERT_TRUE(ComesToBeInControl(frame, Slot::TOP, 1s));

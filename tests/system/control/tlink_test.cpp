@@ -1,7 +1,8 @@
+// The router as the slave of a Tlink master on each of its link ports.
 #include <gtest/gtest.h>
 
 #include "sim/peers/tlink_master.h"
-#include "tests/support/frame.h"
+#include "tests/system/studio_variants.h"
 
 namespace zmx::test {
 namespace {
@@ -17,10 +18,8 @@ const Bytes ACK = {0x04, 0};
 const Bytes NAK = {0x05, 0};
 const Bytes NO_UPDATE = {0x34, 0, 0, 0, 0, 0};
 
-Setup OneController() { return {.options = {.controllers = 1}}; }
-
 TEST(TlinkSlave, IsPolledTakesAndReportsOnEveryLinkPort) {
-  Frame frame = Frame::Started(OneController());
+  Frame frame = Frame::Started(lone_controller());
   Client client = frame.Connect(frame.top(), 3737);
   unsigned source = 260;
   for (const char* line : {"T1", "T2", "T3", "T4"}) {
@@ -39,7 +38,7 @@ TEST(TlinkSlave, IsPolledTakesAndReportsOnEveryLinkPort) {
 }
 
 TEST(TlinkSlave, ReportsOnlyWhatTheLinkParametersAllow) {
-  Frame frame = Frame::Started(OneController());
+  Frame frame = Frame::Started(lone_controller());
   Client client = frame.Connect(frame.top(), 3737);
   TlinkMaster master(frame.engine(), frame.serial("T1"));
   ASSERT_TRUE(master.Poll());
@@ -56,7 +55,7 @@ TEST(TlinkSlave, ReportsOnlyWhatTheLinkParametersAllow) {
 }
 
 TEST(TlinkSlave, AnswersEachRequestAsItsMasterExpects) {
-  Frame frame(OneController());
+  Frame frame(lone_controller());
   TlinkMaster master(frame.engine(), frame.serial("T2"));
   frame.RunFor(10s);
   EXPECT_FALSE(master.Poll());

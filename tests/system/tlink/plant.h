@@ -94,7 +94,10 @@ class Plant : public Studio {
 
   // What the client was told since the last time, once all is quiet.
   Lines Tallies() { return client_->ReadLines(SETTLING); }
-  Lines Command(const std::string& line) { return client_->SendLine(line), Tallies(); }
+  Lines Command(const std::string& line) {
+    client_->SendLine(line);
+    return Tallies();
+  }
 
   bool IsOnLine(u8 address) {
     char question[32];
