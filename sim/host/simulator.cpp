@@ -48,7 +48,7 @@ std::string random_password() {
 }
 
 // Returns what the user must be told about it: a password that was made up is not kept.
-std::string provision(const StateFolder& state, const SimulatorOptions& options) {
+std::string provision(StateFolder& state, const SimulatorOptions& options) {
   const Files files = read_files(options.config);
   const std::string user = variable_or("ZMX_FTP_USER", "operator");
   const std::string made_up = random_password();
@@ -90,14 +90,18 @@ class Simulator {
             options.frame, [this](Slot slot) { return state_.Open(slot); },
             [this](Slot) { return std::make_unique<SharedObjectImage>(options_.image); }) {}
 
-  // Whatever ends the run, a password that was made up is shown.
-  ~Simulator() { Say(login_notice_); }
+  // Once the folder is in use, a password that was made up is shown, whatever ends the run.
+  ~Simulator() {
+    if (!state_.IsNew()) Say(login_notice_);
+  }
 
   void Run() {
     JoinNetwork();
+    const ControlServer control(poller_, state_.path(), bench_);
+    // What a mistake of the user's can make fail is behind: a new folder is kept from here on.
+    state_.Commit();
     JoinSerialPorts();
     if (!options_.headless) JoinTerminal();
-    const ControlServer control(poller_, state_.path(), bench_);
 
     frame_.PowerOn();
     const bool upgrade = options_.frame.upgrade;

@@ -56,6 +56,8 @@ std::vector<std::string> read_environment(const fs::path& file) {
 }  // namespace
 
 StateFolder::StateFolder(fs::path path) : path_(std::move(path)) {
+  for (fs::path folder = path_; !folder.empty() && !fs::exists(folder); folder = folder.parent_path())
+    made_.push_back(folder);
   std::error_code reported_below;
   fs::create_directories(path_, reported_below);
   lock_ = Descriptor(
@@ -64,26 +66,44 @@ StateFolder::StateFolder(fs::path path) : path_(std::move(path)) {
     throw std::runtime_error("the state folder " + path_.string() + " is in use by another zmx-sim");
 }
 
+// Removing only empty folders, it cannot take what another program put there meanwhile.
+StateFolder::~StateFolder() {
+  std::error_code ignored;
+  if (provisional_)
+    for (const Slot slot : {Slot::TOP, Slot::BOTTOM}) fs::remove_all(Unfinished(slot), ignored);
+  for (const fs::path& folder : made_)
+    if (!fs::remove(folder, ignored)) break;
+}
+
 bool StateFolder::IsNew() const { return !fs::exists(Of(Slot::TOP)) && !fs::exists(Of(Slot::BOTTOM)); }
 
-// Under other names first, so that a start which is cut short leaves the folder new.
-void StateFolder::Provision(const std::function<Memories(Slot)>& factory) const {
-  const auto unfinished = [this](Slot slot) { return Of(slot) += ".new"; };
-  for (const Slot slot : {Slot::TOP, Slot::BOTTOM}) save(factory(slot), unfinished(slot));
-  for (const Slot slot : {Slot::TOP, Slot::BOTTOM}) fs::rename(unfinished(slot), Of(slot));
+// A start that was killed while provisioning may have left unfinished slots, which are made again.
+void StateFolder::Provision(const std::function<Memories(Slot)>& factory) {
+  provisional_ = true;
+  for (const Slot slot : {Slot::TOP, Slot::BOTTOM}) {
+    fs::remove_all(Unfinished(slot));
+    save(factory(slot), Unfinished(slot));
+  }
+}
+
+// The mapped files keep their places when their folders are renamed.
+void StateFolder::Commit() {
+  if (!std::exchange(provisional_, false)) return;
+  for (const Slot slot : {Slot::TOP, Slot::BOTTOM}) fs::rename(Unfinished(slot), Of(slot));
 }
 
 Memories StateFolder::Open(Slot slot) const {
+  const fs::path folder = provisional_ ? Unfinished(slot) : Of(slot);
   Memories memories;
   for (const MemoryFile& memory : MEMORY_FILES) {
-    const fs::path file = Of(slot) / memory.name;
+    const fs::path file = folder / memory.name;
     require_file(file);
     const auto size = fs::file_size(file);
     if (memory.size == ANY_SIZE ? size == 0 || size % SECTOR_SIZE != 0 : size != memory.size)
       damaged(file, "has the wrong size");
     memories.*memory.store = Store::MapFile(file);
   }
-  memories.environment = read_environment(Of(slot) / ENVIRONMENT_FILE);
+  memories.environment = read_environment(folder / ENVIRONMENT_FILE);
   return memories;
 }
 

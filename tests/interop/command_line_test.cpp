@@ -24,9 +24,11 @@ TEST(CommandLine, EachMistakeGetsOneClearLineAndAFailure) {
            Case{"zmx-sim --address 192.0.2.1", "loopback"},
            Case{"zmx-sim --state new --config nowhere", "nowhere"},
            Case{"zmx-sim", "in use by another zmx-sim"},
-           Case{"ZMX_FTP_PASSWORD=x zmx-sim --state second --address $TOP", "cannot listen on"},
+           Case{"zmx-sim --state second --address $TOP", "cannot listen on"},
            Case{"zmx-sim --state second --tap nosuchtap", "no TAP device"},
-           Case{"truncate -s 100 second/top/sram.bin; zmx-sim --state second", "damaged"},
+           Case{"mkdir used; cp -r frame-state/top frame-state/bottom used; "
+                "truncate -s 100 used/top/sram.bin; zmx-sim --state used",
+                "damaged"},
            Case{"zmx-sim ctl --state second status", "no zmx-sim is running"},
            Case{"zmx-sim ctl dance", "no command"},
            Case{"zmx-sim ctl power top", "usage: power"},
@@ -39,6 +41,22 @@ TEST(CommandLine, EachMistakeGetsOneClearLineAndAFailure) {
     EXPECT_THAT(result.output, MatchesRegex("zmx-sim: [^\n]*\n")) << c.command;
     EXPECT_THAT(result.output, HasSubstr(c.complaint)) << c.command;
   }
+  // A first start that failed leaves no folder, so the next start is a first start.
+  EXPECT_EQ(simulator.Shell("ls").output, "frame-state\nused\n");
+}
+
+TEST(CommandLine, ShowsAPasswordThatItMadeUpOnceWhenTheFirstStartSucceeds) {
+  const Simulator simulator("--upgrade --controllers 1");
+  const ShellResult result = simulator.Shell(R"(
+    start() { zmx-sim --state second --upgrade --controllers 1 --headless --speed max --address $1; }
+    unset ZMX_FTP_PASSWORD
+    start $TOP
+    start $BOTTOM > first & until grep -q ready first; do sleep 0.1; done
+    zmx-sim ctl --state second quit; wait
+    start $BOTTOM > again & until grep -q ready again; do sleep 0.1; done
+    zmx-sim ctl --state second quit; wait
+    grep -c 'shown only this once' first again)");
+  EXPECT_THAT(result.output, MatchesRegex("zmx-sim: cannot listen on [^\n]*\nfirst:1\nagain:0\n"));
 }
 
 TEST(CommandLine, PowersAControllerAndLogsItsConsole) {
