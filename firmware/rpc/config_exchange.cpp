@@ -106,7 +106,8 @@ void CZMXConfigServer::SendConfigInfoAndRequest() {
   SendToClients(message, REQUEST);
 }
 
-// Every message ends in the list of the controllers that it has passed: for now, only this one.
+// Every message ends in the list of the controllers that it has passed. None is passed on, so the list
+// holds only this one.
 void CZMXConfigServer::SendToClients(RpcCallMessage& message, const char* what) {
   message.AddBytesAsWords(mac_);
   message.Add(1u);
