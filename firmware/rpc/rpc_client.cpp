@@ -3,6 +3,7 @@
 #include "base/assert.h"
 #include "kernel/critical_section.h"
 #include "kernel/print.h"
+#include "net/address.h"
 
 namespace zmx {
 namespace {
@@ -58,9 +59,7 @@ RpcResult CRtxRpcClient::AwaitReply(u32 xid, u32 timeout_ms, Answer& answer) {
 bool CRtxRpcClient::Send(u32 frame, u32 card, std::span<const u8> datagram) {
   const u32 address = GetPeerAddress(frame, card);
   if (socket_.SendTo({address, peer_port_}, datagram)) return true;
-  u8 part[4];
-  store_be32(part, address);
-  printf("Warning: Send to %d.%d.%d.%d failed\n", part[0], part[1], part[2], part[3]);
+  printf("Warning: Send to %s failed\n", dotted_quad(address).c_str());
   return false;
 }
 
