@@ -93,6 +93,7 @@ token_t Lexer::Number(int first) {
   return Collect<isdigit>(TokenKind::NUMBER);
 }
 
+// Its newlines are taken into the text, and are not counted as lines.
 token_t Lexer::String() {
   const token_t string = Collect<is_string_character>(TokenKind::STRING);
   return failed_ || TakeIf('"') ? string : Fail("String is not closed");

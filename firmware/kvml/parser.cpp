@@ -10,18 +10,18 @@ using enum TokenKind;
 
 void Parser::init(CStreamBuf* sb, Semantics* callbacks) {
   sb_ = sb;
-  semantics = callbacks;
+  semantics_ = callbacks;
 }
 
 int Parser::parse(int argc, const char** argv) {
   ZMX_ASSERT(sb_ != nullptr && "parser not inited");
-  ZMX_ASSERT(semantics != nullptr && "parser not inited");
+  ZMX_ASSERT(semantics_ != nullptr && "parser not inited");
   if (!sb_->isOpen()) {
     puts("stream is not good");
     return STREAM_NOT_OPEN;
   }
-  semantics->reset();
-  semantics->beginParse();
+  semantics_->reset();
+  semantics_->beginParse();
 
   halted_ = false;
   argc_ = argc;
@@ -32,7 +32,7 @@ int Parser::parse(int argc, const char** argv) {
   if (!halted_) Match(END_OF_FILE);
 
   const int result = halted_ || lexer_.failed() ? SYNTAX_ERROR : PARSED;
-  semantics->endParse(result);
+  semantics_->endParse(result);
   return result;
 }
 
@@ -53,19 +53,19 @@ void Parser::Statements(int nesting) {
 void Parser::Object(int nesting) {
   if (nesting > MAX_NESTING) return SyntaxError(CLOSE_BRACE);
   Match(OBJECT);
-  if (NameAndArgument()) semantics->endObjectHeader();
+  if (NameAndArgument()) semantics_->endObjectHeader();
   Match(CLOSE_PARENTHESIS);
   Match(OPEN_BRACE);
   Statements(nesting);
   Match(CLOSE_BRACE);
-  semantics->endObject();
+  semantics_->endObject();
 }
 
 void Parser::Command() {
   Match(COMMAND);
   if (!NameAndArgument()) return;
   Match(CLOSE_PARENTHESIS);
-  semantics->endCommand();
+  semantics_->endCommand();
 }
 
 // Up to the closing parenthesis. An argument that is left out is pushed as an empty text.
@@ -88,11 +88,11 @@ void Parser::AssignmentOrCall() {
   PushAndMatch(EQUALS);
   Value();
   // What stood in place of a missing value must not be stored as one.
-  if (!halted_) semantics->endAssignment();
+  if (!halted_) semantics_->endAssignment();
 }
 
 void Parser::Call() {
-  semantics->beginCall();
+  semantics_->beginCall();
   Match(OPEN_PARENTHESIS);
   // The name and the arguments must all fit on the token stack.
   for (size_t count = 0; count < MAX_CALL_ARGUMENTS && !At(CLOSE_PARENTHESIS); ++count) {
@@ -101,7 +101,7 @@ void Parser::Call() {
     Match(COMMA);
   }
   Match(CLOSE_PARENTHESIS);
-  semantics->endCall();
+  semantics_->endCall();
 }
 
 void Parser::Value() {

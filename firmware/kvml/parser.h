@@ -37,14 +37,14 @@ class Parser {
   void ScriptArgument();
 
   bool At(TokenKind kind) const { return token_.kind == kind; }
-  void Push(const token_t& token) { semantics->pushToken(&token); }
+  void Push(const token_t& token) { semantics_->pushToken(&token); }
   void PushAndMatch(TokenKind kind);
   void Match(TokenKind kind);
   void SyntaxError(TokenKind expected);
   bool Halting() const;
 
   Lexer lexer_;
-  Semantics* semantics = nullptr;
+  Semantics* semantics_ = nullptr;
   CStreamBuf* sb_ = nullptr;
   token_t token_;
   bool halted_ = false;

@@ -36,7 +36,8 @@ struct arpentry {
 };
 using enum arpentry::State;
 
-std::array<arpentry, 256> arptable;
+constexpr size_t ARP_TABLE_SIZE = 256;
+std::array<arpentry, ARP_TABLE_SIZE> arptable;
 
 MacAddress read_mac(BigEndianReader& in) {
   MacAddress mac{};

@@ -1,6 +1,5 @@
 // The "ftp" driver of the prefix file layer: an anonymous, passive retrieval. Reading on streams the file
 // once; reading backwards costs a new login. Waits are bounded only by TCP's own time-outs.
-
 #include <algorithm>
 
 #include "base/char_class.h"

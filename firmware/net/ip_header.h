@@ -14,6 +14,7 @@ inline constexpr u8 IP_USUAL_TTL = 64;
 
 inline constexpr u16 IP_DONT_FRAGMENT = 0x4000;
 inline constexpr u16 IP_MORE_FRAGMENTS = 0x2000;
+inline constexpr u16 IP_FRAGMENT_OFFSET = 0x1FFF;  // In units of eight bytes.
 
 enum IpProtocol : u8 {
   IP_PROTOCOL_ICMP = 1,
@@ -35,7 +36,7 @@ struct IpHeader {
   in_addr destination = ADDRESS_ANY;
 
   bool is_fragment() const { return (fragment & ~IP_DONT_FRAGMENT) != 0; }
-  u32 fragment_offset() const { return (fragment & 0x1FFFu) * 8; }
+  u32 fragment_offset() const { return (fragment & IP_FRAGMENT_OFFSET) * 8u; }
 
   // Checks nothing: what is missing reads as 0.
   static IpHeader Read(std::span<const u8> packet);

@@ -1,3 +1,6 @@
+// IP input: checks each packet, keeps what is for this host, puts fragments together and hands the datagram
+// to its protocol. In the network thread, or in the sending thread for a loopback packet; under the stack
+// lock.
 #include "kernel/print.h"
 #include "net/checksum.h"
 #include "net/icmp.h"

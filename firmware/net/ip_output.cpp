@@ -1,3 +1,5 @@
+// IP output: chooses the interface and the next hop, fills in the header, and passes the packet to Ethernet,
+// or back to IP input for one of our own addresses. Under the stack lock.
 #include "kernel/print.h"
 #include "net/interfaces.h"
 #include "net/ip.h"

@@ -1,5 +1,6 @@
 #include "report/alarm.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -62,9 +63,12 @@ class AlarmLed {
   std::optional<bool> written_;
 };
 
-// The second has no alarms of its own yet, and is only kept dark.
+constexpr Register<u32> ALARM_LED_WORD = fpga_word(64);
+constexpr Register<u32> SPARE_LED_WORD = fpga_word(66);
+
+// The spare LED has no alarms of its own, and is only kept dark.
 enum LedChannel { ALARM_LED, SPARE_LED };
-std::array<AlarmLed, 2> leds = {AlarmLed(fpga_word(64)), AlarmLed(fpga_word(66))};
+std::array<AlarmLed, 2> leds = {AlarmLed(ALARM_LED_WORD), AlarmLed(SPARE_LED_WORD)};
 
 kthread_mutex alarm_mutex;
 bool ready = false;

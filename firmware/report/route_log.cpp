@@ -7,17 +7,14 @@ namespace zmx {
 void RouteLog::Clear() {
   const CriticalSection section;
   for (Page& page : pages_) page.Clear();
-  oldest_ = closed_ = overflows_ = 0;
+  oldest_ = closed_ = 0;
   dirty_ = false;
 }
 
 bool RouteLog::Append(std::string_view record) {
   const CriticalSection section;
   if (open_page().size() + record.size() > PAGE_CAPACITY) {
-    if (closed_ == PAGE_COUNT - 1) {
-      ++overflows_;
-      return false;
-    }
+    if (closed_ == PAGE_COUNT - 1) return false;
     ++closed_;
   }
   open_page().Append(record);

@@ -26,8 +26,6 @@ class RouteLog {
   const char* OldestClosed() const;
   void ReleaseOldest();
 
-  u32 overflows() const { return overflows_; }
-
  private:
   using Page = BoundedString<PAGE_CAPACITY>;
 
@@ -36,7 +34,6 @@ class RouteLog {
   std::array<Page, PAGE_COUNT> pages_;  // Those that are neither closed nor open are empty.
   u32 oldest_ = 0;
   u32 closed_ = 0;
-  u32 overflows_ = 0;
   bool dirty_ = false;
 };
 

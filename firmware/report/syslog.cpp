@@ -35,14 +35,16 @@ in_addr own_address() {
   return address;
 }
 
-// "%m" would be the text of `errno`, which this system does not have.
+// "%m" would be the text of `errno`, which this system does not have. "%%" stays, "%%m" with it.
 const char* without_errno_directives(const char* format) {
   plain_format.Clear();
   for (; *format != '\0'; ++format) {
-    if (format[0] == '%' && format[1] == 'm')
+    if (format[0] == '%' && (format[1] == 'm' || format[1] == '%')) {
+      if (format[1] == '%') plain_format.Append("%%");
       ++format;
-    else
+    } else {
       plain_format.Append(*format);
+    }
   }
   return plain_format.c_str();
 }

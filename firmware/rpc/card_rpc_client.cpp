@@ -1,3 +1,5 @@
+// The controller's side of the cards' calls. Calls to one card wait for its reply, in the thread that polls
+// the cards; calls to all of them are broadcast and wait for nothing.
 #include "base/assert.h"
 #include "net/netcfg.h"
 #include "rpc/card_rpc.h"

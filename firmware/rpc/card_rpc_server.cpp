@@ -1,3 +1,5 @@
+// A card's side of the F-Link calls: it checks each call's words and hands them to the handlers, in the
+// thread "FLNK_RPC_SERVER".
 #include "rpc/card_rpc.h"
 
 namespace zmx {

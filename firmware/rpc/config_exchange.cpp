@@ -8,6 +8,9 @@ namespace {
 
 constexpr size_t LOOP_ENTRY_SIZE = std::tuple_size_v<RpcMacAddress> * RPC_WORD;
 
+// The shortest loop list: one controller's address, and the count.
+constexpr size_t LOOP_LIST_WORDS = std::tuple_size_v<RpcMacAddress> + 1;
+
 constexpr char INFO[] = "config info";
 constexpr char REQUEST[] = "config info request";
 
@@ -106,7 +109,8 @@ void CZMXConfigServer::SendConfigInfoAndRequest() {
   SendToClients(message, REQUEST);
 }
 
-// Every message ends in the list of the controllers that it has passed: for now, only this one.
+// Every message ends in the list of the controllers that it has passed. None is passed on, so the list
+// holds only this one.
 void CZMXConfigServer::SendToClients(RpcCallMessage& message, const char* what) {
   message.AddBytesAsWords(mac_);
   message.Add(1u);
@@ -131,18 +135,18 @@ bool CZMXConfigServer::HasPassedHere(std::span<const u8> arguments) const {
 void CZMXConfigServer::Dispatch(const RpcCall& call, RpcPeer /*caller*/) {
   struct Handler {
     RpcProcedure procedure;
-    size_t words;
+    size_t words;  // Before the loop list.
     void (CZMXConfigServer::*handle)(BigEndianReader);
   };
   static constexpr Handler HANDLERS[] = {
-      {RPC_PROC_CONFIG_INFO_REQUEST, 7, &CZMXConfigServer::OnConfigInfoRequest},
-      {RPC_PROC_CONFIG_INFO, 16, &CZMXConfigServer::OnConfigInfo},
-      {RPC_PROC_CONFIG_INFO_REQUEST2, 9, &CZMXConfigServer::OnConfigInfoRequest2},
-      {RPC_PROC_CONFIG_INFO2, 12, &CZMXConfigServer::OnConfigInfo2},
+      {RPC_PROC_CONFIG_INFO_REQUEST, 0, &CZMXConfigServer::OnConfigInfoRequest},
+      {RPC_PROC_CONFIG_INFO, 9, &CZMXConfigServer::OnConfigInfo},
+      {RPC_PROC_CONFIG_INFO_REQUEST2, 2, &CZMXConfigServer::OnConfigInfoRequest2},
+      {RPC_PROC_CONFIG_INFO2, 5, &CZMXConfigServer::OnConfigInfo2},
   };
   const Handler* handler = std::ranges::find(HANDLERS, call.procedure, &Handler::procedure);
   if (handler == std::end(HANDLERS)) return;
-  if (call.words() < handler->words)
+  if (call.words() < handler->words + LOOP_LIST_WORDS)
     printf("Invalid msg len %d\n", static_cast<int>(call.words()));
   else if (!HasPassedHere(call.arguments))
     (this->*handler->handle)(BigEndianReader(call.arguments));

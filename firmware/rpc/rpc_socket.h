@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "net/netcfg.h"
 #include "net/udp.h"
 
 namespace zmx {
@@ -15,8 +16,8 @@ struct RpcPeer {
 
 // Interfaces are the indexes of the Ethernet units.
 inline constexpr int RPC_ANY_INTERFACE = -1;
-inline constexpr int RPC_CARD_INTERFACE = 0;
-inline constexpr int RPC_PARTNER_INTERFACE = 1;
+inline constexpr int RPC_CARD_INTERFACE = NETWORK_BACKPLANE_B;
+inline constexpr int RPC_PARTNER_INTERFACE = NETWORK_INTER_FC;
 
 class RpcSocket : Pinned {
  public:

@@ -120,10 +120,10 @@ TEST_F(Logger, ASyslogServerGetsEventsAndRoutes) {
   EXPECT_EQ(Sent([] { Log().Flush(true); }),
             std::vector<std::string>{"<15>Jan  0 00:01:40 10.10.2.201 vorlix: D12 S5 L1,D S65535 L,"});
 
-  EXPECT_EQ(Sent([] { syslog_send("fan", 0x400 | 16 | 4, "lost %m fan %d", 3); }),
+  EXPECT_EQ(Sent([] { syslog_send("fan", 0x400 | 16 | 4, "lost %m fan %d at 100%%m", 3); }),
             (std::vector<std::string>{
                 "<35>Jan  0 00:01:40 10.10.2.201 fan : syslog: unknown facility/priority: 414",
-                "<20>Jan  0 00:01:40 10.10.2.201 fan : lost  fan 3"}));
+                "<20>Jan  0 00:01:40 10.10.2.201 fan : lost  fan 3 at 100%m"}));
 
   board.Run([] { Configure(LOG_SERVER, "10.10.0.250", 600); });
   EXPECT_EQ(Sent([] { Log().Printf("moved"); }, 600).size(), 1u);

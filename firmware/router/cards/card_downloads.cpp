@@ -1,5 +1,4 @@
 // The downloads that several kinds of card share: the timing planes and the monitor buses' wiring.
-
 #include <algorithm>
 
 #include "kernel/print.h"

@@ -1,6 +1,5 @@
 // A card's network block. It is written with each address's least significant byte first, and read back with
 // the most significant first.
-
 #include "router/cards/card_registers.h"
 #include "router/cards/flink_router.h"
 

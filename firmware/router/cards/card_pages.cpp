@@ -1,5 +1,4 @@
 // The console pages of the cards: what they are, and what they last reported. They take no lock.
-
 #include "board/switch/ethernet_switch.h"
 #include "kernel/print.h"
 #include "router/cards/signal_status.h"

@@ -1,6 +1,5 @@
 // A card object's requests, over the F-Link or over the relay. Any good packet may come back as the reply, a
 // late one to an earlier request too, so each is checked against what was asked.
-
 #include "board/card_state.h"
 #include "kernel/print.h"
 #include "router/cards/card_registers.h"

@@ -1,5 +1,4 @@
 // A card object's life: found by a query, identified, read at every poll, and lost after five failed reads.
-
 #include "router/cards/flink_object.h"
 
 #include "kernel/trace.h"

@@ -1,5 +1,4 @@
 // The router's monitor destinations: which sources each can show, and what must stop when one starts.
-
 #include "kernel/trace.h"
 #include "report/logger.h"
 #include "router/cards/router_locks.h"

@@ -1,5 +1,4 @@
 // The console pages of the route store and of the active configuration.
-
 #include "kernel/print.h"
 #include "net/address.h"
 #include "router/cards/zmx_router.h"

@@ -1,5 +1,4 @@
 // What other threads ask the router about its cards, their signals and its configuration.
-
 #include "board/panel/board_inputs.h"
 #include "board/panel/reference_status.h"
 #include "router/cards/router_locks.h"

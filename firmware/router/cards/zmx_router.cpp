@@ -1,5 +1,4 @@
 // The router's card table, what follows when a card comes or goes, and the activation of a configuration.
-
 #include "router/cards/zmx_router.h"
 
 #include "kernel/print.h"

@@ -153,7 +153,8 @@ class CZMXRouter final : public CFLinkRouter {
   // Which half of the route map serves that source.
   u32 InputGroup(u16 output, u16 source) const;
 
-  // Outputs without a redundant route go to their main path. Waits for the route store if it is not synced.
+  // Outputs without a redundant route go to their main path. Until the route store is synced this is left to
+  // the next redundancy check.
   void ApplyRedundancyDefaults();
 
   // The first slot of either frame that serves the signal, with a card in it or not; null when there is none.

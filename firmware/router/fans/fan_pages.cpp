@@ -1,5 +1,4 @@
 // The console pages of the fans.
-
 #include "kernel/print.h"
 #include "router/fans/fan_registers.h"
 #include "router/fans/zmx_fan_controller.h"

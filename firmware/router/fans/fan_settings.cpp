@@ -1,5 +1,4 @@
 // The operator's fan settings, and their records in the settings store.
-
 #include "kernel/print.h"
 #include "router/cards/zmx_router.h"
 #include "router/fans/fan_registers.h"

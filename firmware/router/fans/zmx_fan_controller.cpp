@@ -1,5 +1,4 @@
 // Finding and watching the fans, and the card temperatures that steer them.
-
 #include "router/fans/zmx_fan_controller.h"
 
 #include <algorithm>
@@ -217,7 +216,7 @@ void CZMXFanController::MarkBanksNotRegulating() {
   }
 }
 
-// From the plain temperature: a sample no longer tells how hot a hot card is.
+// From the plain temperature, for the sample of a hot card says only that it is unsafe, not how hot it is.
 void CZMXFanController::CheckCardTemperatures() {
   const u32 frame = router->GetFrameNumber();
   bool too_hot = false;

@@ -32,6 +32,7 @@ constexpr u32 CONFIGURATION_BYTE_SHIFT = 24;
 constexpr Register<u32> READY{0};
 constexpr u32 READY_WORD = 0xEB90;
 constexpr int READY_RETRIES = 1000;
+constexpr u32 READY_POLL_MS = 1;
 
 bool fpga_runs = false;
 
@@ -83,7 +84,7 @@ u32 send_bit_file(ufile& file) {
 bool wait_until_ready() {
   for (int retries = 0; fpga.Read(READY) != READY_WORD; ++retries) {
     if (retries == READY_RETRIES) return false;
-    sleep_ms(1);
+    sleep_ms(READY_POLL_MS);
   }
   return true;
 }

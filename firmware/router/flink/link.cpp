@@ -23,9 +23,13 @@ constexpr Register<u32> RECEIVE_AVAILABLE = fpga_word(5);
 constexpr u32 BUSY_POLL_US = 50;
 constexpr u32 REPLY_LED_MS = 100;
 
+// What the driver waits in place of the two usual requests.
+constexpr u32 QUERY_WAIT_MS = 2;
+constexpr u32 REGISTER_WAIT_MS = 3;
+
 constexpr u32 actual_timeout_ms(u32 requested_ms) {
-  if (requested_ms == FLINK_QUERY_TIMEOUT_MS) return 2;
-  return requested_ms == FLINK_REGISTER_TIMEOUT_MS ? 3 : requested_ms;
+  if (requested_ms == FLINK_QUERY_TIMEOUT_MS) return QUERY_WAIT_MS;
+  return requested_ms == FLINK_REGISTER_TIMEOUT_MS ? REGISTER_WAIT_MS : requested_ms;
 }
 
 class Link {

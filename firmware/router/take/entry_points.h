@@ -17,8 +17,9 @@ CZMXRouter* get_router_object();
 CZMXRouter* published_router();
 void publish_router();
 
-// The level bits come back as those that were taken, so a refused take leaves none. An accepted take is
-// confirmed by its tally, after the switching point.
+// Once the router is published the level bits come back as those that were taken, so a refused take leaves
+// none; before, they are left as they are. An accepted take is confirmed by its tally, after the switching
+// point.
 bool update_xpt_SINGLE(TSrcDest source, TSrcDest destination, u16* level_bits);
 
 // The three lists are equally long. The good entries are taken also when the result is false.

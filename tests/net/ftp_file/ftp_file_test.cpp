@@ -1,5 +1,4 @@
 // The "ftp" driver of the prefix file layer, against a scripted server.
-
 #include <gtest/gtest.h>
 
 #include "net/socket.h"

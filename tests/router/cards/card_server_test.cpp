@@ -1,5 +1,4 @@
 // The cards' network: the address server, and card objects that reach their card over the relay.
-
 #include "router/cards/card_server.h"
 
 #include "board/switch/ethernet_switch.h"

@@ -1,5 +1,4 @@
 // The fan controller on its own: its router has no cards, so the margin is always that of an empty bank.
-
 #include <gmock/gmock.h>
 
 #include "board/card_state.h"
