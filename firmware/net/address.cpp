@@ -9,6 +9,8 @@ namespace {
 
 constexpr size_t MAX_LIST_BYTES = 6;
 
+AddressText shared_text;
+
 }  // namespace
 
 bool parse_byte_list(const char* text, std::span<u8> bytes, char separator, int base) {
@@ -53,6 +55,11 @@ AddressText dotted_quad(in_addr address) {
   AddressText text;
   text.Format("%u.%u.%u.%u", address >> 24, address >> 16 & 0xFF, address >> 8 & 0xFF, address & 0xFF);
   return text;
+}
+
+const char* inet_ntoa_static(in_addr address) {
+  shared_text = dotted_quad(address);
+  return shared_text.c_str();
 }
 
 }  // namespace zmx

@@ -58,4 +58,7 @@ in_addr inet_addr_host(const char* text);
 using AddressText = BoundedString<15>;
 AddressText dotted_quad(in_addr address);
 
+// The same text in one buffer that all callers share: use it before the next call.
+const char* inet_ntoa_static(in_addr address);
+
 }  // namespace zmx

@@ -54,6 +54,7 @@ void ether_set_rx_enabled(bool enabled);
 
 void ether_set_address(ether_softc& unit, in_addr address, in_addr netmask);
 inline void ether_set_broadcast(ether_softc& unit, in_addr broadcast) { unit.broadcast = broadcast; }
+inline in_addr ether_get_broadcast(const ether_softc& unit) { return unit.broadcast; }
 inline in_addr ether_get_address(const ether_softc& unit) { return unit.address; }
 inline in_addr ether_get_netmask(const ether_softc& unit) { return unit.netmask; }
 inline const MacAddress& ether_get_mac(const ether_softc& unit) { return unit.mac; }

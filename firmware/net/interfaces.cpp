@@ -46,6 +46,8 @@ void Ifmgr::In_init() const {
       printf("Ifmgr::In_init no hardware for if %d\n", static_cast<int>(index));
 }
 
+ifnet* Ifmgr::Get_if(u32 index) { return index < S_MAX_IF ? &slots_[index] : nullptr; }
+
 ether_softc* Ifmgr::Get_if_softc(u32 index) const {
   return index < S_MAX_IF ? slots_[index].if_softc : nullptr;
 }

@@ -28,6 +28,7 @@ class Ifmgr {
   void In_init() const;  // Reports the slots that stayed empty.
 
   // These and all the searches give null when there is none.
+  ifnet* Get_if(u32 index);
   ether_softc* Get_if_softc(u32 index) const;
   ether_softc* Default_if_softc() const { return Get_if_softc(default_index_); }
 

@@ -55,6 +55,9 @@ int udp_recvfrom_nowait(udp_endpoint* endpoint, std::span<u8> buffer, sockaddr* 
 
 inline semaphore* udp_event(udp_endpoint* endpoint) { return &endpoint->received; }
 
+// A wait for `udp_event` that timed out leaves nothing to undo.
+inline void udp_recv_timedout(udp_endpoint* /*endpoint*/) {}
+
 inline constexpr int NET_LEVEL_IP = 0;
 inline constexpr int NET_IP_ADD_MEMBERSHIP = 2;
 inline constexpr int NET_IP_DROP_MEMBERSHIP = 3;

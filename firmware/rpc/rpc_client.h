@@ -19,6 +19,8 @@ class CRtxRpcClient : Pinned {
     u32 sender = 0;
   };
 
+  static constexpr size_t CallHeaderWords() { return RPC_CALL_HEADER_WORDS; }
+
   // Without a local port the stack chooses one.
   void Init(u16 peer_port, u16 local_port = 0, int interface = RPC_ANY_INTERFACE);
 

@@ -29,6 +29,7 @@ class CFLinkZMXXpt final : public CFLinkObject {
 
   // The card's number in the route map, 1 to 6. Two neighbouring cards share one.
   u8 GetXptId() const;
+  u8 GetWidth() const { return GetCapability().width; }
 
   // 0 for an index that the card does not have.
   u16 GetTemperature(size_t sensor) const;

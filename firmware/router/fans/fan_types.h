@@ -46,6 +46,7 @@ class CFanCurve {
 
   // An inverted curve is a count that falls as the speed rises.
   constexpr bool Inverted() const { return zero_speed_ > full_speed_; }
+  constexpr float ZeroSpeedValue() const { return zero_speed_; }
   constexpr float FullSpeedValue() const { return full_speed_; }
   constexpr float MinValue() const { return Inverted() ? full_speed_ : zero_speed_; }
   constexpr float MaxValue() const { return Inverted() ? zero_speed_ : full_speed_; }
