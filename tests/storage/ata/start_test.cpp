@@ -16,10 +16,12 @@ namespace {
 TEST(StorageStart, MountsBothVolumesOfAFactoryFreshController) {
   Board board(Boot::FIRMWARE);
   ASSERT_TRUE(board.console().WaitFor("Done mounting compact flash.", 30s));
+  constexpr char CHANNELS[] =
+      "bus master: e8108000\n"
+      "channel 0: e8108010 e8108020 e8108000\n"
+      "channel 1: e8108018 e8108024 e8108008\n";
   for (const char* text :
-       {"FPGA load sucess\n", "mounted media boot in slot bf0 with BOOTFS\n",
-        "bus master: e8108000\nchannel 0: e8108010 e8108020 e8108000\nchannel 1: e8108018 e8108024 "
-        "e8108008\n",
+       {"FPGA load sucess\n", "mounted media boot in slot bf0 with BOOTFS\n", CHANNELS,
         "65536 512 byte sectors (c/h/s = 512/4/32)\n", "mounted media cflash in slot ata1 with FAT\n"})
     EXPECT_TRUE(board.console().Contains(text)) << text;
 }

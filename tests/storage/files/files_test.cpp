@@ -17,10 +17,12 @@ class Files : public testing::Test {
 };
 
 TEST_F(Files, BothVolumesAreMountedAndListed) {
+  constexpr char BOOT_VOLUME[] =
+      "attached media slot \"bf0\"\n"
+      "about to mount BOOTFS from \"boot\"\n"
+      "mounted media boot in slot bf0 with BOOTFS\n";
   for (const char* line :
-       {"attached media slot \"bf0\"\nabout to mount BOOTFS from \"boot\"\n"
-        "mounted media boot in slot bf0 with BOOTFS\n",
-        "attached media slot \"ata0\"\n", "attached media slot \"ata1\"\n",
+       {BOOT_VOLUME, "attached media slot \"ata0\"\n", "attached media slot \"ata1\"\n",
         "about to mount FATFS from \"cflash\"\n", "mounted media cflash in slot ata1 with FAT\n"})
     EXPECT_TRUE(board.console().Contains(line)) << line;
   board.Run([] {
