@@ -8,7 +8,9 @@ namespace zmx {
 namespace {
 
 bool attach_router(CScSystem& core, const TScDeviceConfig& device, CConfigurableProtocol& protocol) {
-  sc_report("Device - Router Device %x attached to Talvex Router Control Protocol\n", device.deviceTlink);
+  sc_debug_printf(SC_DEBUG_CONFIGURATION,
+                  "Device - Router Device %x attached to Talvex Router Control Protocol\n",
+                  device.deviceTlink);
   protocol.SetControlling(true, SC_ALL_LEVELS);
   if (const CRouterRecord* const router = core.routers.FindById(device.deviceTlink))
     protocol.SetRouterMap(&router->map);
@@ -26,16 +28,19 @@ void ScAttachDevices(CScSystem& core, const TScDeviceConfig& device, CProtocol& 
         managed = attach_router(core, device, static_cast<CConfigurableProtocol&>(protocol));
       break;
     case TProtocolType::TLINK_DUMB:
-      sc_report("Device - Device %x attached to Tlink (Hosted Mode) protocol\n", device.deviceTlink);
+      sc_debug_printf(SC_DEBUG_CONFIGURATION, "Device - Device %x attached to Tlink (Hosted Mode) protocol\n",
+                      device.deviceTlink);
       managed = static_cast<CTlinkHostedProtocol&>(protocol).AddDevice(entry, device.deviceTlink);
       break;
     case TProtocolType::TLINK_TMC_ROUTER:
       if (device.deviceType != TDeviceType::TMC) break;
-      sc_report("Device - TMC Device %x attached to Tlink (TMC Router) protocol\n", device.deviceTlink);
+      sc_debug_printf(SC_DEBUG_CONFIGURATION,
+                      "Device - TMC Device %x attached to Tlink (TMC Router) protocol\n", device.deviceTlink);
       managed = static_cast<CTmcRouterProtocol&>(protocol).AddDevice(device.deviceTlink);
       break;
     default:
-      sc_report("WARNING: Could not attach device %x to any protocol\n", device.deviceTlink);
+      sc_debug_printf(SC_DEBUG_CONFIGURATION, "WARNING: Could not attach device %x to any protocol\n",
+                      device.deviceTlink);
   }
   if (managed) core.devices.SetConfigured(device.deviceTlink);
 }
@@ -69,9 +74,10 @@ void attach(CScSystem& core, const TScDeviceConfig& device) {
 bool has_router_map(CScSystem& core, int id) {
   if (core.routers.FindById(id) != nullptr) return true;
   CRouterRecord* const record = core.routers.TakeFree();
-  if (record == nullptr) return sc_report("Could not allocate router device %x\n", id), false;
+  if (record == nullptr)
+    return sc_debug_printf(SC_DEBUG_CONFIGURATION, "Could not allocate router device %x\n", id), false;
   if (ScLoadRouter(core, record, id) == nullptr)
-    return sc_report("Could not parse router mapping file %x\n", id), false;
+    return sc_debug_printf(SC_DEBUG_CONFIGURATION, "Could not parse router mapping file %x\n", id), false;
   return true;
 }
 
@@ -88,8 +94,9 @@ void ScDiscoverDevices(CScSystem& core) {
   for (const TScDeviceConfig& device : core.config.devices) {
     if (device.deviceType == TDeviceType::NONE) continue;
     const bool is_router = device.deviceType == TDeviceType::ROUTER;
-    sc_report(is_router ? "Device - Found router device %x\n" : "Device - Found device %x\n",
-              device.deviceTlink);
+    sc_debug_printf(SC_DEBUG_CONFIGURATION,
+                    is_router ? "Device - Found router device %x\n" : "Device - Found device %x\n",
+                    device.deviceTlink);
     if (!is_router || has_router_map(core, device.deviceTlink)) attach(core, device);
   }
 }

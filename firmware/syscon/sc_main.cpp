@@ -1,7 +1,6 @@
 #include "syscon/sc_main.h"
 
 #include "kernel/critical_section.h"
-#include "kernel/print.h"
 #include "router/config/config_manager.h"
 #include "syscon/console/sc_console.h"
 #include "syscon/sc_system.h"
@@ -49,10 +48,10 @@ void ScInit(CScSystem& core) {
 void ScLoadConfiguration(CScSystem& core) {
   core.device_map.Reset();
   core.device_map.SetBasePath(CONFIG_FOLDER);
-  sc_report("Loading system name-tables...\n");
+  sc_debug_printf(SC_DEBUG_CONFIGURATION, "Loading system name-tables...\n");
   core.names_parser.Init(CONFIG_FOLDER, "sysnames.kvml", core.names.GetSystemNames());
   core.names_parser.Init(CONFIG_FOLDER, "disnames.kvml", core.names.GetDisplayNames());
-  sc_report("Loading config...\n");
+  sc_debug_printf(SC_DEBUG_CONFIGURATION, "Loading config...\n");
   core.config_parser.Init(CONFIG_FOLDER, core.config);
   core.protocols.table().systemMode = core.config.systemMode;
   core.panels.Init(&core.device_map);
@@ -75,9 +74,9 @@ bool ScTakeReconfigureRequest(CScSystem& core) {
 void ScShutdown(CScSystem& core) {
   core.ports.RefuseAllSends();
   ScConsoleStopTest();
-  sc_report("Shutting down protocol manager\n");
+  sc_debug_printf(SC_DEBUG_CONFIGURATION, "Shutting down protocol manager\n");
   core.protocols.Shutdown();
-  sc_report("Shutting down port manager\n");
+  sc_debug_printf(SC_DEBUG_CONFIGURATION, "Shutting down port manager\n");
   core.ports.ReleaseAll();
   core.devices.Reset();
   core.routers.ReleaseAll();
@@ -110,14 +109,6 @@ void ScStart() {
 void ScRequestReconfigure() {
   ScConsoleRefuseSends(true);
   the_core.reconfigure_requested = true;
-}
-
-void sc_report(const char* format, ...) {
-  if (!sc_debug_enabled(SC_DEBUG_CONFIGURATION)) return;
-  va_list arguments;
-  va_start(arguments, format);
-  zmx::vprintf(format, arguments);
-  va_end(arguments);
 }
 
 }  // namespace zmx

@@ -29,7 +29,7 @@ IPortIO* open_tcp_server(CScSystem& core, int tcp_port) {
   auto* const port = take_port<CServerSocket>(core, PORT_TCP_SERVER, tcp_port);
   if (port == nullptr) return nullptr;
   port->Init(tcp_port);
-  sc_report("Interface - TCP server socket (port %d) initialised\n", tcp_port);
+  sc_debug_printf(SC_DEBUG_CONFIGURATION, "Interface - TCP server socket (port %d) initialised\n", tcp_port);
   return port;
 }
 
@@ -37,9 +37,10 @@ IPortIO* open_tcp_client(CScSystem& core, const TScPortConfig& record) {
   auto* const port = take_port<CClientSocket>(core, PORT_TCP_CLIENT);
   if (port == nullptr) return nullptr;
   const bool open = port->Init(load_be32(record.ClientIp.data()), record.ipPort);
-  sc_report(open ? "Interface - TCP client socket (port %d) initialised\n"
-                 : "ERROR: TCP client socket (port %d) could not start\n",
-            record.ipPort);
+  sc_debug_printf(SC_DEBUG_CONFIGURATION,
+                  open ? "Interface - TCP client socket (port %d) initialised\n"
+                       : "ERROR: TCP client socket (port %d) could not start\n",
+                  record.ipPort);
   return keep_if_open(core, port, open);
 }
 
@@ -47,9 +48,10 @@ IPortIO* open_udp(CScSystem& core, const TScPortConfig& record) {
   auto* const port = take_port<CUdpSocketPort>(core, PORT_UDP);
   if (port == nullptr) return nullptr;
   const bool open = port->Open(record.ipPort, record.ipPort);
-  sc_report(open ? "Interface - UDP socket (port %d) initialised\n"
-                 : "ERROR: UDP socket (port %d) could not start\n",
-            record.ipPort);
+  sc_debug_printf(SC_DEBUG_CONFIGURATION,
+                  open ? "Interface - UDP socket (port %d) initialised\n"
+                       : "ERROR: UDP socket (port %d) could not start\n",
+                  record.ipPort);
   return keep_if_open(core, port, open);
 }
 
@@ -59,12 +61,14 @@ IPortIO* open_serial(CScSystem& core, const TScPortConfig& record, SerialPlace p
   bool open = false;
   if (place.kind == PORT_TLINK) {
     open = port->Open(record.Interface, LINK_BAUD, LINK_DATA_BITS, false);
-    sc_report(open ? "Interface - Tlink %d initialised\n" : "ERROR: Tlink %d could not start\n",
-              place.id + 1);
+    sc_debug_printf(SC_DEBUG_CONFIGURATION,
+                    open ? "Interface - Tlink %d initialised\n" : "ERROR: Tlink %d could not start\n",
+                    place.id + 1);
   } else {
     open = port->Open(record.Interface, record.Baudrate, record.DataBits, record.RS422Mode != 0);
-    sc_report(open ? "Interface - Serial %d initialised\n" : "ERROR: Serial %d could not start\n",
-              place.id + 1);
+    sc_debug_printf(SC_DEBUG_CONFIGURATION,
+                    open ? "Interface - Serial %d initialised\n" : "ERROR: Serial %d could not start\n",
+                    place.id + 1);
   }
   return keep_if_open(core, port, open);
 }
@@ -150,10 +154,12 @@ void start_protocol(CScSystem& core, IPortIO* port, TScPortConfig& record) {
       kind != std::end(PROTOCOL_KINDS) && (port->GetStreamPort() != nullptr || !kind->needs_stream);
   CProtocol* const protocol = possible ? core.protocols.AllocProtocol(record.Protocol) : nullptr;
   if (protocol == nullptr)
-    return sc_report("WARNING: Failed to allocate protocol type %d\n", static_cast<int>(record.Protocol));
+    return sc_debug_printf(SC_DEBUG_CONFIGURATION, "WARNING: Failed to allocate protocol type %d\n",
+                           static_cast<int>(record.Protocol));
   kind->set_up(core, *protocol, port->GetStreamPort(), record);
   core.protocols.AddProtocol(protocol, port);
-  sc_report("Protocol - %s on %s started\n", kind->title, CPortManager::PortName(record.Interface).c_str());
+  sc_debug_printf(SC_DEBUG_CONFIGURATION, "Protocol - %s on %s started\n", kind->title,
+                  CPortManager::PortName(record.Interface).c_str());
 }
 
 }  // namespace
@@ -162,33 +168,36 @@ void ScStartFixedTalvexPort(CScSystem& core) {
   IPortIO* const port = open_tcp_server(core, CPortManager::FIXED_TALVEX_PORT);
   if (port == nullptr) return;
   auto* const protocol = static_cast<CTalvexScProtocol*>(core.protocols.AllocProtocol(TProtocolType::TALVEX));
-  if (protocol == nullptr) return sc_report("Could not allocated fixed Talvex port\n");
+  if (protocol == nullptr)
+    return sc_debug_printf(SC_DEBUG_CONFIGURATION, "Could not allocated fixed Talvex port\n");
   protocol->Init(port->GetStreamPort(), &core.protocols);
   protocol->AllowNoSource = true;
   core.protocols.AddProtocol(protocol, port);
-  sc_report("Protocol - Talvex started on fixed port\n");
+  sc_debug_printf(SC_DEBUG_CONFIGURATION, "Protocol - Talvex started on fixed port\n");
 }
 
 void ScStartVirtualRouter(CScSystem& core) {
   const CRouterRecord* const router = ScLoadRouter(core, core.routers.TakeFree(), 0);
-  if (router == nullptr) return sc_report("Could not parse local router mapping file\n");
+  if (router == nullptr)
+    return sc_debug_printf(SC_DEBUG_CONFIGURATION, "Could not parse local router mapping file\n");
 
   auto* const pipe = take_port<CSerialPort>(core, PORT_SERIAL);
   if (pipe == nullptr) return;
   if (keep_if_open(core, pipe, pipe->Open(TPortType::COM6, LINK_BAUD, LINK_DATA_BITS, false)) == nullptr)
-    return sc_report("ERROR: Could not init virtual Talvex Router interface\n");
+    return sc_debug_printf(SC_DEBUG_CONFIGURATION, "ERROR: Could not init virtual Talvex Router interface\n");
 
   auto* const protocol =
       static_cast<CTalvexRouterProtocol*>(core.protocols.AllocProtocol(TProtocolType::TALVEX_ROUTER));
   if (protocol == nullptr)
-    return sc_report("Could not allocated Talvex Router protocol for virtual serial interface\n");
+    return sc_debug_printf(SC_DEBUG_CONFIGURATION,
+                           "Could not allocated Talvex Router protocol for virtual serial interface\n");
   protocol->Init(pipe, &core.protocols);
   protocol->SetControlling(true, SC_ALL_LEVELS);
   protocol->SetRouterMap(&router->map);
   protocol->AllowNoSource = true;
   protocol->SetLockLevels(level_bit(0));
   core.protocols.AddProtocol(protocol, pipe);
-  sc_report("Protocol - Talvex Router started on virtual serial port\n");
+  sc_debug_printf(SC_DEBUG_CONFIGURATION, "Protocol - Talvex Router started on virtual serial port\n");
 }
 
 void ScStartPortsAndProtocols(CScSystem& core) {

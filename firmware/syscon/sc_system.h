@@ -37,7 +37,4 @@ void ScDiscoverDevices(CScSystem& core);
 // Null, with the record still free, when the router's map cannot be read.
 CRouterRecord* ScLoadRouter(CScSystem& core, CRouterRecord* record, int id);
 
-// The lines of the set-up, which an operator can switch off.
-[[gnu::format(printf, 1, 2)]] void sc_report(const char* format, ...);
-
 }  // namespace zmx

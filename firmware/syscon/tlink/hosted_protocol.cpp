@@ -1,5 +1,7 @@
 #include "syscon/tlink/hosted_protocol.h"
 
+#include <algorithm>
+
 #include "kernel/critical_section.h"
 
 namespace zmx {
@@ -17,9 +19,17 @@ constexpr u32 FULL_CREDIT = 10;
 
 enum KeyAction : u8 { NO_KEY, KEY_PRESSED, KEY_RELEASED };
 
-// The panels of lamps only know themselves by other codes.
+// The panels of lamps only know themselves by other codes; the rest by their own.
+struct SetupCode {
+  int type_code;
+  u8 code;
+};
+
+constexpr SetupCode LAMP_PANEL_CODES[] = {{29, 6}, {30, 8}, {31, 16}};
+
 u8 setup_code(int type_code) {
-  return static_cast<u8>(type_code == 29 ? 6 : type_code == 30 ? 8 : type_code == 31 ? 16 : type_code);
+  const SetupCode* const known = std::ranges::find(LAMP_PANEL_CODES, type_code, &SetupCode::type_code);
+  return known != std::end(LAMP_PANEL_CODES) ? known->code : static_cast<u8>(type_code);
 }
 
 }  // namespace
