@@ -10,10 +10,12 @@ namespace {
 
 constexpr size_t MAX_DIRECTORY_PART = 255;
 constexpr u16 MAX_LISTED_CHARACTER = 0xFF;
+constexpr u32 ROOT_REGION_CLUSTER = 0xFFFFFFFF;  // Both cluster words all ones.
 
 // Older cards name the root in ".." by its cluster, or by all ones where it has none.
 bool names_the_root(const FatVolume& volume, u32 cluster) {
-  return cluster == FAT_ROOT_DIRECTORY || cluster == 0xFFFFFFFF || cluster == volume.layout.root_cluster;
+  return cluster == FAT_ROOT_DIRECTORY || cluster == ROOT_REGION_CLUSTER ||
+         cluster == volume.layout.root_cluster;
 }
 
 bool enter_subdirectory(FatVolume& volume, FatFile& handle, std::string_view name) {

@@ -45,7 +45,7 @@ u32 fat16_root_entries(u32 partition_size) {
 
 // The published sizing formula forgets the FAT's two reserved entries, so its result may have to grow.
 void size_fat(FatLayout& layout) {
-  const u32 root_sectors = divide_up(layout.root_entry_count * FAT_DIR_ENTRY_SIZE, SECTOR_SIZE);
+  const u32 root_sectors = layout.RootSectors();
   const u32 shared = layout.total_sectors - layout.first_fat_sector - root_sectors;
   u32 covered = SECTOR_SIZE / 2 * layout.sectors_per_cluster + 1;
   if (layout.type == FatType::FAT32) covered /= 2;

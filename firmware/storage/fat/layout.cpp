@@ -47,8 +47,7 @@ bool has_usable_sizes(const FatLayout& layout) {
 
 // False when no room is left for data.
 bool place_areas(FatLayout& layout) {
-  const u32 root_sectors =
-      (layout.root_entry_count * FAT_DIR_ENTRY_SIZE + layout.BytsPerSec - 1) / layout.BytsPerSec;
+  const u32 root_sectors = layout.RootSectors();
   const u64 root_start = layout.first_fat_sector + u64{layout.fat_count} * layout.fat_size;
   if (root_start + root_sectors + layout.sectors_per_cluster > layout.total_sectors) return false;
   layout.first_root_sector = static_cast<u32>(root_start);

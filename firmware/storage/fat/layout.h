@@ -41,6 +41,9 @@ constexpr u32 fat_entry_nibbles(FatType type) {
 // Sector numbers count the volume's own sectors from its boot sector.
 struct FatLayout {
   u32 ClusterSize() const { return sectors_per_cluster * BytsPerSec; }
+  u32 RootSectors() const {  // Of the fixed root directory; 0 on FAT32.
+    return (root_entry_count * FAT_DIR_ENTRY_SIZE + BytsPerSec - 1) / BytsPerSec;
+  }
   bool IsCluster(u32 number) const { return number - FAT_FIRST_CLUSTER < cluster_count; }
   u32 SectorOf(u32 cluster) const {
     return first_data_sector + (cluster - FAT_FIRST_CLUSTER) * sectors_per_cluster;
