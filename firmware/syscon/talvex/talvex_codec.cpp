@@ -105,14 +105,14 @@ Message command(TalvexFields& in) {
   }
 }
 
-void format_levels(TalvexLine& line, TLevel levels) {
+void FormatLevels(TalvexLine& line, TLevel levels) {
   for (u32 level = 0; levels >> level != 0; ++level)
     if (has_level(levels, level)) line.Append(LEVEL_LETTERS[level]);
 }
 
 void format_destination(TalvexLine& line, char letter, const Message& message) {
   line.Format(".%c", letter);
-  format_levels(line, message.levels);
+  FormatLevels(line, message.levels);
   line.AppendFormat("%03d", message.destination + 1);
 }
 
