@@ -18,8 +18,8 @@ TEST(StorageStart, MountsBothVolumesOfAFactoryFreshController) {
   ASSERT_TRUE(board.console().WaitFor("Done mounting compact flash.", 30s));
   for (const char* text :
        {"FPGA load sucess\n", "mounted media boot in slot bf0 with BOOTFS\n",
-        "bus master: e8108000\nchannel 0: e8108010 e8108020 e8108000\nchannel 1: e8108018 e8108024 "
-        "e8108008\n",
+        ("bus master: e8108000\nchannel 0: e8108010 e8108020 e8108000\nchannel 1: e8108018 e8108024 "
+         "e8108008\n"),
         "65536 512 byte sectors (c/h/s = 512/4/32)\n", "mounted media cflash in slot ata1 with FAT\n"})
     EXPECT_TRUE(board.console().Contains(text)) << text;
 }
@@ -45,7 +45,7 @@ TEST(StorageStart, TheServiceJumperErasesTheSettings) {
 TEST(Factory, ProvidesTheNetworkSettingsAndTheFiles) {
   const sim::Files files = {
       {"FrameConfig.kvml", "frame"}, {"empty", ""}, {"panels/deep/A long name.kvml", "panel"}};
-  Board board({.options = {.controllers = 1}, .files = files});
+  Board board(one_controller({.files = files}));
   board.Run([&] {
     StartSettings();
     std::array<u8, 40> record{};
