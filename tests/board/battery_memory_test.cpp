@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono;
 
 Setup WithRevision(const char* revision) {
-  Setup setup = Board::OneController();
+  Setup setup = one_controller();
   setup.prepare = [=](Slot, sim::Memories& memories) { memories.SetVariable("BRDREV", revision); };
   return setup;
 }

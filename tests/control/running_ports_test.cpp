@@ -13,6 +13,7 @@
 #include "sim/peers/rpc_peer.h"
 #include "sim/peers/tlink_master.h"
 #include "tests/support/board.h"
+#include "tests/support/noise.h"
 #include "tests/support/serial_client.h"
 
 namespace zmx::test {
@@ -20,12 +21,6 @@ namespace {
 
 // Two for each of the eleven serial and three TCP ports.
 constexpr size_t OUTPUT_BUFFERS = 28;
-
-std::string Repeat(std::string_view text, size_t times) {
-  std::string all;
-  while (times-- > 0) all += text;
-  return all;
-}
 
 class RunningPorts : public testing::Test {
  protected:
@@ -41,7 +36,7 @@ TEST_F(RunningPorts, AClientThatNeverReadsDisturbsNobodyAndLeavesNothingBehind) 
 
   Client deaf = board.Connect(board.top(), 3737);
   deaf.connection().StallReading(true);
-  deaf.Send(Repeat(".LV-,-\r", 10000));
+  deaf.Send(repeated(".LV-,-\r", 10000));
   board.RunFor(2s);
   EXPECT_GT(deaf.connection().unacknowledged(), 0u);
   EXPECT_NEAR(zmx_m_in_use(), OUTPUT_BUFFERS + 256, 8);
@@ -58,7 +53,7 @@ TEST_F(RunningPorts, AClientThatNeverReadsDisturbsNobodyAndLeavesNothingBehind) 
 TEST_F(RunningPorts, ASlowReaderLosesNoReply) {
   Client slow = board.Connect(board.top(), 3737);
   slow.connection().StallReading(true);
-  slow.Send(Repeat(".LV-,-\r", 3000));
+  slow.Send(repeated(".LV-,-\r", 3000));
   board.RunFor(2s);
   slow.connection().StallReading(false);
   EXPECT_EQ(slow.ReadLines(1s).size(), 3000u);
@@ -176,7 +171,7 @@ TEST(Redundancy, OnlyTheFirstFrameSetsTheFrameCounts) {
 }
 
 TEST(Redundancy, StartsOutOfControlInUpgradeModeToo) {
-  Board board(Boot::FIRMWARE, {.options = {.controllers = 1, .upgrade = true}});
+  Board board(Boot::FIRMWARE, one_controller({.options = {.upgrade = true}}));
   EXPECT_TRUE(board.RunUntil(redundancy_started, 20s));
   EXPECT_FALSE(board.console().Contains("Initialize the serial tasks"));
   EXPECT_FALSE(board.top().InControl());

@@ -38,7 +38,8 @@ void commission(Slot /*slot*/, sim::Memories& memories) {
 }
 
 Setup setup_for(Rig::Mode mode) {
-  Setup setup{.options = {.controllers = 1, .master_mode = mode == Rig::Mode::MASTER}, .prepare = commission};
+  Setup setup =
+      one_controller({.options = {.master_mode = mode == Rig::Mode::MASTER}, .prepare = commission});
   setup.files.at("system00.kvml") += MORE_PORTS;
   return setup;
 }

@@ -124,7 +124,7 @@ TEST(Profile, ABlockAddsItsRunsAndItsTime) {
 }
 
 TEST(BootEnvironment, MatchesWholeNamesAndTheFirstOfTwo) {
-  auto setup = Board::OneController();
+  auto setup = one_controller();
   setup.prepare = [](Slot, sim::Memories& memories) {
     memories.environment = {"PROD=ZMX-FC", "BRDREV=F", "BRD", "BRD=first", "BRD=second"};
   };

@@ -6,6 +6,7 @@
 
 #include "tests/support/board.h"
 #include "tests/support/kvml.h"
+#include "tests/support/noise.h"
 
 namespace zmx::test {
 namespace {
@@ -33,12 +34,6 @@ class Recorder final : public Semantics {
     events += " ";
   }
 };
-
-std::string repeated(std::string_view text, int count) {
-  std::string all;
-  while (count-- > 0) all += text;
-  return all;
-}
 
 class KvmlParser : public testing::Test {
  protected:
@@ -134,7 +129,7 @@ TEST_F(KvmlParser, FailsOnABadTextAndStoresNothingFromTheFaultOn) {
 }
 
 TEST_F(KvmlParser, BoundsNestingAndCallArguments) {
-  const auto nested = [](int depth) { return repeated("obj A() {", depth) + repeated("}", depth); };
+  const auto nested = [](size_t depth) { return repeated("obj A() {", depth) + repeated("}", depth); };
   EXPECT_EQ(Parse(nested(32)).result, Parser::PARSED);
   for (const std::string& text :
        {nested(33), nested(100000), "f(" + repeated("a,", 31) + "a)", "f(," + repeated("a,", 1000) + ")"})

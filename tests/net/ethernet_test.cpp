@@ -53,7 +53,7 @@ TEST(PacketBuffers, AreHandedOutInTurnUntilNoneIsLeft) {
 }
 
 TEST(EthernetDriver, StartsOnlyUnitsThatHaveAnAddress) {
-  test::Setup setup = Board::OneController();
+  test::Setup setup = one_controller();
   setup.prepare = [](Slot, sim::Memories& memories) {
     memories.UnsetVariable("MAC0");
     memories.SetVariable("MAC", "2:0:0:0:a:b");
@@ -101,7 +101,7 @@ TEST(EthernetDriver, DropsDamagedFramesAndKeepsTheirBuffers) {
 }
 
 TEST(EthernetDriver, QueuesBehindAFullRingWhileTheTransmitterStalls) {
-  test::Setup setup = Board::OneController();
+  test::Setup setup = one_controller();
   setup.prepare = [](Slot, sim::Memories& memories) { memories.UnsetVariable("MAC1"); };  // Frees 64 buffers.
   NetBoard board({}, setup);
   std::vector<std::string> texts(140);

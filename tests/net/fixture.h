@@ -52,7 +52,7 @@ class Wire final : public sim::Station, sim::Pinned {
 class NetBoard : public Board {
  public:
   // `adjust` may change the loaded settings before the stack starts.
-  explicit NetBoard(const Job& adjust = {}, const Setup& setup = OneController());
+  explicit NetBoard(const Job& adjust = {}, const Setup& setup = one_controller());
 
   // Long enough for a frame to be answered, and for a line on the console.
   void Settle() { RunFor(20ms); }

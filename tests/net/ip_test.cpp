@@ -20,7 +20,7 @@ void disable_second_network() { netcfg_set_ip("0.0.0.0", 1), netcfg_set_netmask(
 
 class Ip : public testing::Test {
  protected:
-  void Start(const Board::Job& adjust = {}, const test::Setup& setup = Board::OneController()) {
+  void Start(const Board::Job& adjust = {}, const test::Setup& setup = one_controller()) {
     board.emplace(adjust, setup);
     board->Run([this] { udp_socket(&endpoint), udp_bind(&endpoint, {.port = PORT}); });
   }
@@ -175,7 +175,7 @@ TEST_F(Ip, IncompleteDatagramsLeaveBuffersFreeAndGoAfterTenSeconds) {
 }
 
 TEST_F(Ip, UsesTheFirstStoredRouteThatMatchesAndThenTheGateway) {
-  test::Setup setup = Board::OneController();
+  test::Setup setup = one_controller();
   setup.prepare = [](Slot, sim::Memories& memories) {
     const std::vector<u32> entries[] = {
         {FAR_AWAY, 0xFFFFFFFF, make_address(9, 9, 9, 9)},  // Its gateway is out of reach.

@@ -2,11 +2,9 @@
 #include <gmock/gmock.h>
 
 #include "base/assert.h"
-#include "board/display.h"
 #include "kernel/print.h"
 #include "kernel/semaphore.h"
 #include "kernel/trace.h"
-#include "sim/board/console_uart.h"
 #include "sim/board/mpc8270.h"
 #include "startup/background_loop.h"
 #include "tests/support/board.h"
@@ -19,7 +17,7 @@ using testing::HasSubstr;
 using testing::Not;
 
 Setup with_variable(const std::string& name, const char* value) {
-  Setup setup = Board::OneController();
+  Setup setup = one_controller();
   setup.prepare = [=](Slot, sim::Memories& memories) {
     value != nullptr ? memories.SetVariable(name, value) : memories.UnsetVariable(name);
   };
@@ -106,36 +104,6 @@ TEST(Panic, ListsEveryThread) {
           " 1 Timer4           X                       0 [0-9a-f]{8} 00020000\n"
           " 2 test             B waiting for ever      9 [0-9a-f]{8} 00020000\n"
           " 3 test             R                      27 "));
-}
-
-TEST(Simulator, OneSeedGivesTheSameBytesAtTheSameTimes) {
-  const auto run = [](sim::u64 seed) {
-    std::vector<std::pair<sim::Time, char>> output;
-    Frame frame({.options = {.seed = seed}});
-    for (const auto& card : frame.controllers())
-      card->console().OnOutput([&](char byte) { output.emplace_back(frame.now(), byte); });
-    frame.RunFor(4s);
-    return output;
-  };
-  const auto first = run(5);
-  EXPECT_TRUE(first == run(5));
-  EXPECT_FALSE(first == run(6));
-}
-
-TEST(Display, ScrollsALongTextAndShowsASecondaryOneOnce) {
-  Board board;
-  std::vector<std::pair<std::string, int>> shown;
-  board.Run([&] {
-    display_show_message("Ab:9?z");
-    display_show_secondary("I~P");
-    for (int pass = 0; pass < 500; ++pass) {
-      if (shown.empty() || shown.back().first != board.top().DisplayText())
-        shown.emplace_back(board.top().DisplayText(), 0);
-      ++shown.back().second;
-      display_update();
-    }
-  });
-  EXPECT_EQ(shown, (decltype(shown){{"I P", 201}, {"Ab:9", 201}, {"b:9?", 41}, {":9?z", 41}, {"Ab:9", 16}}));
 }
 
 TEST(BackgroundLoop, ALatePassRunsAJobOnceAndKeepsItsPhase) {

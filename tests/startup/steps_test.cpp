@@ -45,7 +45,7 @@ constexpr Line LINES[] = {
 TEST(StartUp, RunsItsStepsInOrderAndLeavesTheRouterOutOfAnUpgrade) {
   for (const bool upgrade : {false, true}) {
     SCOPED_TRACE(upgrade ? "upgrade" : "normal");
-    Frame frame({.options = {.controllers = 1, .upgrade = upgrade}});
+    Frame frame(one_controller({.options = {.upgrade = upgrade}}));
     frame.RunFor(20s);
     const std::string console = frame.console(Slot::TOP).history();
 
@@ -63,7 +63,7 @@ TEST(StartUp, RunsItsStepsInOrderAndLeavesTheRouterOutOfAnUpgrade) {
 
 // The display shows a window of the text at a time, scrolling through it.
 TEST(StartUp, ShowsAUnitThatDidNotStartAsNoAddress) {
-  test::Setup setup = {.options = {.controllers = 1, .upgrade = true}};
+  test::Setup setup = one_controller({.options = {.upgrade = true}});
   setup.prepare = [](Slot, sim::Memories& memories) { memories.UnsetVariable("MAC2"); };
   Board board(Boot::FIRMWARE, setup);
   ASSERT_TRUE(board.RunUntil(init_main_done, 60s));

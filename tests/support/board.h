@@ -25,9 +25,7 @@ class Board : public Frame {
   using Job = std::function<void()>;
   static constexpr int PRIORITY = 27;  // That of the start-up sequence.
 
-  static Setup OneController() { return {.options = {.controllers = 1}}; }
-
-  explicit Board(Boot boot = Boot::KERNEL, const Setup& setup = OneController());
+  explicit Board(Boot boot = Boot::KERNEL, const Setup& setup = one_controller());
   explicit Board(const Setup& setup) : Board(Boot::KERNEL, setup) {}
   ~Board();
 

@@ -9,7 +9,7 @@ namespace zmx::test {
 namespace {
 
 Setup setup_with(const CardImage* card) {
-  Setup setup = Board::OneController();
+  Setup setup = one_controller();
   setup.prepare = [card](Slot, sim::Memories& memories) {
     memories.compact_flash = card != nullptr ? card->Map() : sim::Store();
   };

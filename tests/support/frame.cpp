@@ -23,6 +23,13 @@ sim::Memories memories_for(const Setup& setup, Slot slot) {
 
 sim::Files studio_files() { return sim::read_files(source_path("examples/studio")); }
 
+void change_file(Setup& setup, const std::string& name, std::string_view from, std::string_view to) {
+  std::string& text = setup.files.at(name);
+  const size_t place = text.find(from);
+  ASSERT_NE(place, std::string::npos) << from;
+  text.replace(place, from.size(), to);
+}
+
 std::unique_ptr<sim::Image> Frame::LoadableImage(Slot /*slot*/) {
   return std::make_unique<sim::SharedObjectImage>(build_path("zmx-fc.so"));
 }

@@ -32,6 +32,15 @@ struct Setup {
   bool power_on = true;
 };
 
+// The setup with its top controller alone, which starts in half the time.
+inline Setup one_controller(Setup setup = {}) {
+  setup.options.controllers = 1;
+  return setup;
+}
+
+// Replaces the first `from` in one of its files. The test fails if there is none.
+void change_file(Setup& setup, const std::string& name, std::string_view from, std::string_view to);
+
 class Frame : public sim::Frame {
  public:
   // Just switched on: no simulated time has passed.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/frame/card_cage.h"
-#include "tests/system/studio_variants.h"
+#include "tests/support/frame.h"
 
 namespace zmx::test {
 namespace {
@@ -54,7 +54,7 @@ TEST(Cards, AreAllFoundAndGivenTheirAddressesAndRoutes) {
 }
 
 TEST(Cards, OneThatIsPulledAndPutBackGetsItsRoutesAgain) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   take_pattern(frame);
 
   struct Case {
@@ -76,7 +76,7 @@ TEST(Cards, OneThatIsPulledAndPutBackGetsItsRoutesAgain) {
 }
 
 TEST(Cards, SilenceAndDamagedRepliesLoseNoRouteAndStopNoTake) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   Client client = take_pattern(frame);
 
   const sim::FLinkBus::Faults troubles[] = {
@@ -103,7 +103,7 @@ TEST(Cards, SilenceAndDamagedRepliesLoseNoRouteAndStopNoTake) {
 }
 
 TEST(Cards, ASecondFrameCarriesItsOwnOutputsAndOffersItsInputs) {
-  test::Setup setup = lone_controller();
+  test::Setup setup = one_controller();
   setup.options.frames = 2;
   setup.files["FrameConfig.kvml"] = R"(
       obj SubFrame(1) { obj OutputCard(1) { Outputs = 18 } }

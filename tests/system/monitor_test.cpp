@@ -3,7 +3,7 @@
 
 #include "sim/frame/card_cage.h"
 #include "tests/support/crosspoint_tap.h"
-#include "tests/system/studio_variants.h"
+#include "tests/support/frame.h"
 
 namespace zmx::test {
 namespace {
@@ -36,10 +36,10 @@ TEST(Monitor, EachKindOfRouteMakesItsSelectionsAndCrosspoints) {
       {".SV1729,601", {{SECOND_FRAME + MONITOR_A, 0, 0x100 + 17}, {MONITOR_A, 0, 0x100 + 49}}, {{2048, 25}}},
   };
 
-  auto setup = lone_controller();
+  auto setup = one_controller();
   setup.options.frames = 2;
-  change_frame_config(setup, "  obj SubFrame(1) {",
-                      "obj SubFrame(2) { SubFrameAddress = 1 } obj SubFrame(1) {");
+  change_file(setup, "FrameConfig.kvml", "  obj SubFrame(1) {",
+              "obj SubFrame(2) { SubFrameAddress = 1 } obj SubFrame(1) {");
   Frame frame = Frame::Started(setup);
   Client client = frame.Connect(frame.top(), 3737);
   CrosspointTap tap(frame);
@@ -62,9 +62,11 @@ TEST(Monitor, EachKindOfRouteMakesItsSelectionsAndCrosspoints) {
 }
 
 TEST(Monitor, OddlyPlacedDestinationsDisturbNoOtherAndGetNoChainThatDoesNotExist) {
-  auto setup = lone_controller();
-  change_frame_config(setup, "OutputMonitor(1) { monDst = 1729 }", "OutputMonitor(1) { monDst = 1744 }");
-  change_frame_config(setup, "InputMonitor(8) { monDst = 1744 }", "InputMonitor(8) { monDst = 1729 }");
+  auto setup = one_controller();
+  change_file(setup, "FrameConfig.kvml", "OutputMonitor(1) { monDst = 1729 }",
+              "OutputMonitor(1) { monDst = 1744 }");
+  change_file(setup, "FrameConfig.kvml", "InputMonitor(8) { monDst = 1744 }",
+              "InputMonitor(8) { monDst = 1729 }");
   Frame frame = Frame::Started(setup);
   Client client = frame.Connect(frame.top(), 3737);
 
@@ -96,9 +98,10 @@ TEST(Monitor, AControllerThatIsStillStartingLearnsOfAMonitorThatWasStopped) {
 }
 
 TEST(Monitor, WithoutAMonitorCardItsDestinationsAreStillStoredAndTallied) {
-  auto setup = lone_controller();
+  auto setup = one_controller();
   // Said before them, it would keep the destinations from being loaded at all.
-  change_frame_config(setup, "obj KnownRouteMap", "obj RouterConfig() { monitorCard = 0 } obj KnownRouteMap");
+  change_file(setup, "FrameConfig.kvml", "obj KnownRouteMap",
+              "obj RouterConfig() { monitorCard = 0 } obj KnownRouteMap");
   Frame frame = Frame::Started(setup);
   EXPECT_EQ(frame.Connect(frame.top(), 3737).Ask(".SV1730,9"), ".UV1730,009");
 }

@@ -19,7 +19,7 @@ constexpr sim::Time LONG_ENOUGH = 6s;  // For any one step.
 // The first 40 outputs carry the input of their own number, and are being watched.
 class WatchedOutputs : public Board {
  public:
-  explicit WatchedOutputs(const test::Setup& setup = lone_controller()) : Board(Boot::FIRMWARE, setup) {
+  explicit WatchedOutputs(const test::Setup& setup = one_controller()) : Board(Boot::FIRMWARE, setup) {
     RunUntilReady();
     client.emplace(Connect(top(), 3737));
     client->SendLine(".MV1-40,1-40,A1-40,4");
@@ -85,9 +85,9 @@ TEST(OutputRedundancy, OnlyALastingFaultOfTheMainPathMovesAnAutomaticOutput) {
 }
 
 TEST(OutputRedundancy, ASharedPathGoesOnlyToAnOutputWithPriorityAndNeverFromAManualOne) {
-  auto setup = lone_controller();
-  change_frame_config(setup, "\"1,3,2,2\"", "\"1,3,2,1\"");
-  change_frame_config(setup, "\"1,3,4,4\"", "\"1,3,4,3\"");
+  auto setup = one_controller();
+  change_file(setup, "FrameConfig.kvml", "\"1,3,2,2\"", "\"1,3,2,1\"");
+  change_file(setup, "FrameConfig.kvml", "\"1,3,4,4\"", "\"1,3,4,3\"");
   add_output_exception(setup, "Xpt Redundancy Output Priority", 1, 2, 3);
   WatchedOutputs frame(setup);
   EXPECT_EQ(frame.client->Ask(".SA1,5"), ".UA001,005");

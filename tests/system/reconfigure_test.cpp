@@ -1,8 +1,8 @@
 // An operator uploads a frame configuration to a running frame.
 #include <gmock/gmock.h>
 
+#include "tests/support/frame.h"
 #include "tests/support/ftp_client.h"
-#include "tests/system/studio_variants.h"
 
 namespace zmx::test {
 namespace {
@@ -17,7 +17,7 @@ constexpr sim::Time ACTIVATION_TIME = 20s;
 constexpr sim::Time RELOAD_TIME = 30s;
 
 Setup with_ftp_login() {
-  Setup setup = lone_controller();
+  Setup setup = one_controller();
   setup.prepare = [](Slot /*slot*/, sim::Memories& memories) { FtpClient::Provision(memories); };
   return setup;
 }
@@ -25,8 +25,8 @@ Setup with_ftp_login() {
 // Only 100 destinations, with the main path of the twelfth on another crosspoint card.
 std::string smaller_studio() {
   Setup setup;
-  change_frame_config(setup, "OutputSize = 1744", "OutputSize = 100");
-  change_frame_config(setup, "\"1,3,12,12\"", "\"2,3,200,12\"");
+  change_file(setup, "FrameConfig.kvml", "OutputSize = 1744", "OutputSize = 100");
+  change_file(setup, "FrameConfig.kvml", "\"1,3,12,12\"", "\"2,3,200,12\"");
   return setup.files.at("FrameConfig.kvml");
 }
 

@@ -38,7 +38,7 @@ class RunningRouter : public testing::Test {
   }
 
   static test::Setup SetupWith(const char* config) {
-    test::Setup setup = Board::OneController();
+    test::Setup setup = one_controller();
     if (config != nullptr) setup.files["FrameConfig.kvml"] = config;
     return setup;
   }

@@ -81,7 +81,7 @@ TEST(Take, EitherControllerAcceptsItAndOnlyTheOneInControlSendsIt) {
 }
 
 TEST(Take, ListsGoOutInFullPacketsWithinAFrameAndBadEntriesAreRefusedAlone) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   Client client = frame.Connect(frame.top(), TALVEX_PORT);
   CrosspointTap tap(frame);
 
@@ -100,7 +100,7 @@ TEST(Take, ListsGoOutInFullPacketsWithinAFrameAndBadEntriesAreRefusedAlone) {
 }
 
 TEST(Take, EachOutputSwitchesWithItsOwnReferenceEvenWhenInterruptsFail) {
-  auto setup = lone_controller();
+  auto setup = one_controller();
   add_output_exception(setup, "Timing Plane", 2, 19, 36);
   Frame frame = Frame::Started(setup);
   Client client = frame.Connect(frame.top(), TALVEX_PORT);
@@ -142,12 +142,12 @@ TEST(Take, EachOutputSwitchesWithItsOwnReferenceEvenWhenInterruptsFail) {
 }
 
 TEST(Take, WithTwoFramesTheSourcesFrameChoosesTheHalfOfTheRouteMap) {
-  auto setup = lone_controller();
+  auto setup = one_controller();
   setup.options.frames = 2;
-  change_frame_config(setup, "  obj SubFrame(1) {",
-                      "obj SubFrame(2) { obj OutputCard(1) { Outputs = 18 } } obj SubFrame(1) {");
-  change_frame_config(setup, "obj DST(1) {",
-                      R"(obj DST(577) { route = "4,6,1,1" routeEI = "5,6,2,2" } obj DST(1) {)");
+  change_file(setup, "FrameConfig.kvml", "  obj SubFrame(1) {",
+              "obj SubFrame(2) { obj OutputCard(1) { Outputs = 18 } } obj SubFrame(1) {");
+  change_file(setup, "FrameConfig.kvml", "obj DST(1) {",
+              R"(obj DST(577) { route = "4,6,1,1" routeEI = "5,6,2,2" } obj DST(1) {)");
   Frame frame = Frame::Started(setup);
   Client client = frame.Connect(frame.top(), TALVEX_PORT);
   std::optional<int> word;
@@ -166,8 +166,9 @@ TEST(Take, WithTwoFramesTheSourcesFrameChoosesTheHalfOfTheRouteMap) {
 }
 
 TEST(Take, RoutesReturnAfterAPowerCutAndAnUnroutedOutputCostsNoOtherItsRoute) {
-  auto setup = lone_controller();
-  change_frame_config(setup, "obj DST(1) {", "obj DST(900) { route = \"1,3,200,1\" } obj DST(1) {");
+  auto setup = one_controller();
+  change_file(setup, "FrameConfig.kvml", "obj DST(1) {",
+              "obj DST(900) { route = \"1,3,200,1\" } obj DST(1) {");
   Frame frame = Frame::Started(setup);
   Client client = frame.Connect(frame.top(), TALVEX_PORT);
   ASSERT_EQ(client.Ask(".IV900"), ".AV900,000");
@@ -184,7 +185,7 @@ TEST(Take, RoutesReturnAfterAPowerCutAndAnUnroutedOutputCostsNoOtherItsRoute) {
 }
 
 TEST(Take, ABadLinkLosesNoRouteAndACardThatIsPutBackGetsItsOwn) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   Client client = frame.Connect(frame.top(), TALVEX_PORT);
 
   frame.flink(0).SetFaults(

@@ -79,7 +79,7 @@ class RunningCard : public testing::Test {
  protected:
   RunningCard() { EXPECT_TRUE(board.RunUntil(init_main_done, 60s)); }
 
-  Board board{Boot::FIRMWARE, {.options = {.controllers = 1, .upgrade = true}}};
+  Board board{Boot::FIRMWARE, one_controller({.options = {.upgrade = true}})};
   sim::FrontPanel& panel = PanelOf(board);
 };
 
@@ -122,7 +122,7 @@ TEST_F(RunningCard, ShowsItsAddressesButHasNoNameToShow) {
 }
 
 TEST(Buttons, ShowNameScrollsTheSystemNameOnceAPress) {
-  Frame frame = Frame::Started(Board::OneController());
+  Frame frame = Frame::Started(one_controller());
   sim::FrontPanel& panel = PanelOf(frame);
 
   panel.Hold(Button::SHOW_NAME, true);

@@ -77,7 +77,7 @@ TEST(ReferenceStatus, FeedsEachTimingFromAnInputOfItsFamily) {
 }
 
 TEST(ReferenceStatus, AnEmptyInputShowsAnAlarmWhileAPlaneLacksItsReference) {
-  Frame frame = Frame::Started(Board::OneController());
+  Frame frame = Frame::Started(one_controller());
   const auto leds = [&] { return WatchLeds(frame.top().peripherals().panel, [&] { frame.RunFor(6ms); }); };
 
   frame.references().SetInput(0, UNPLUGGED);

@@ -16,8 +16,8 @@ bool ends_in_prompt(std::string_view text) {
 
 }  // namespace
 
-Setup UpgradeStart() { return {.options = {.controllers = 1, .upgrade = true}}; }
-Setup NormalStart() { return {.options = {.controllers = 1}}; }
+Setup UpgradeStart() { return one_controller({.options = {.upgrade = true}}); }
+Setup NormalStart() { return one_controller(); }
 
 Operator::Operator(Frame& frame) : frame_(frame) { WaitForStart(); }
 

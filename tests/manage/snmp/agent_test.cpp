@@ -35,7 +35,7 @@ class Agent : public Board {
   using Prepare = std::function<void(sim::Memories&)>;
 
   explicit Agent(const Prepare& prepare = [](sim::Memories&) {})
-      : Board({.options = {.controllers = 1}, .prepare = [&](Slot, sim::Memories& m) { prepare(m); }}) {
+      : Board(one_controller({.prepare = [&](Slot, sim::Memories& m) { prepare(m); }})) {
     Start();
   }
 
@@ -132,9 +132,9 @@ TEST(SnmpAgent, SaysSoWhenItsPortIsTakenAndStillRecordsFaults) {
 }
 
 TEST(SnmpTraps, EachStoredDestinationHearsOfTheStartTwice) {
-  Board board({.options = {.controllers = 1}, .prepare = [](Slot, sim::Memories& memories) {
-                 set_trap_destinations(memories, {0, 5, 0, 0, 9});
-               }});
+  Board board(one_controller({.prepare = [](Slot, sim::Memories& memories) {
+    set_trap_destinations(memories, {0, 5, 0, 0, 9});
+  }}));
   SnmpManager receivers[] = {SnmpManager(board, Slot::TOP, 5), SnmpManager(board, Slot::TOP, 9)};
   StartNetwork(board);
   board.Run(snmp_start);

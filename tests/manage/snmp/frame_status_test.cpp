@@ -4,8 +4,8 @@
 #include "sim/frame/card_cage.h"
 #include "sim/frame/fan_tray.h"
 #include "sim/frame/flink_bus.h"
+#include "tests/support/frame.h"
 #include "tests/support/snmp_manager.h"
-#include "tests/system/studio_variants.h"
 
 namespace zmx::test {
 namespace {
@@ -69,7 +69,7 @@ TEST(SnmpStatus, BothControllersDescribeTheFrame) {
 }
 
 TEST(SnmpStatus, APulledCardOrFanIsTrappedAndShows) {
-  Frame frame(with_traps(lone_controller()));
+  Frame frame(with_traps(one_controller()));
   SnmpManager manager(frame);
   frame.RunUntilReady();
   EXPECT_THAT(manager.TrapCodes(), IsSupersetOf({0, 1000, 1277, 1007, 1149}));
@@ -88,7 +88,7 @@ TEST(SnmpStatus, APulledCardOrFanIsTrappedAndShows) {
 }
 
 TEST(SnmpStatus, RedundancyIsTakenLikeAnyRoute) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   SnmpManager manager(frame);
   Client client = frame.Connect(frame.top(), 3737);
   client.Ask(".SA5,1");
@@ -113,8 +113,8 @@ TEST(SnmpStatus, RedundancyIsTakenLikeAnyRoute) {
 }
 
 TEST(SnmpStatus, AnOutputThatTheRouterDoesNotHaveIsAnError) {
-  auto setup = lone_controller();
-  change_frame_config(setup, "OutputSize = 1744", "OutputSize = 288");
+  auto setup = one_controller();
+  change_file(setup, "FrameConfig.kvml", "OutputSize = 1744", "OutputSize = 288");
   Frame frame = Frame::Started(setup);
   SnmpManager manager(frame);
   for (const auto name : {xpt_in_use, automatic}) {
@@ -126,7 +126,7 @@ TEST(SnmpStatus, AnOutputThatTheRouterDoesNotHaveIsAnError) {
 
 TEST(SnmpStatus, WithoutARouterTheTreeIsWholeButTakesNothing) {
   for (const bool upgrade : {true, false}) {
-    Frame frame({.options = {.controllers = 1, .upgrade = upgrade}, .files = {}});
+    Frame frame(one_controller({.options = {.upgrade = upgrade}, .files = {}}));
     SnmpManager manager(frame);
     ASSERT_TRUE(frame.console().WaitFor("Initialize Redundancy", 60s));
     frame.RunFor(5s);
@@ -143,7 +143,7 @@ TEST(SnmpStatus, WithoutARouterTheTreeIsWholeButTakesNothing) {
 }
 
 TEST(SnmpStatus, TheDescriptionIsShownAndKept) {
-  Frame frame = Frame::Started({.options = {.controllers = 1}});
+  Frame frame = Frame::Started(one_controller());
   SnmpManager manager(frame);
   const auto shows = [&](const char* text) {
     return frame.RunUntil([&] { return frame.top().DisplayText() == text; }, 10s);

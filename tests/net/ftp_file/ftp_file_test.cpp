@@ -17,7 +17,7 @@ class FtpFile : public testing::Test {
   static constexpr u16 DATA_PORT = 4 * 256 + 1;
 
   static test::Setup WithDefaultServer() {
-    test::Setup setup = Board::OneController();
+    test::Setup setup = one_controller();
     setup.prepare = [](Slot, sim::Memories& memories) { memories.SetVariable("FTP_SERVER", "10.10.0.250"); };
     return setup;
   }

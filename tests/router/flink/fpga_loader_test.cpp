@@ -40,7 +40,7 @@ TEST(FpgaLoader, SaysWhatWentWrongAndLoadsAtTheNextAttempt) {
 // An FPGA that is not loaded reads 0, which is the strap of master mode.
 TEST(FpgaLoader, TheStrapCountsOnlyIfOneOfThreeAttemptsSucceeds) {
   for (const unsigned failures : {2, 3}) {
-    Board board({.options = {.controllers = 1, .master_mode = true}});
+    Board board(one_controller({.options = {.master_mode = true}}));
     board.top().fpga_configuration().FailNextLoads(failures, Fault::DONE_STAYS_LOW);
     board.Run([] {
       StartFlash();

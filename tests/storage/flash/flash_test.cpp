@@ -39,9 +39,9 @@ class EveryPart : public testing::TestWithParam<Fitting> {
  protected:
   EveryPart() { flash.Fit(GetParam().parts); }
 
-  Board board{{.options = {.controllers = 1}, .prepare = [](Slot, sim::Memories& memories) {
-                 memories.SetVariable("BRDREV", GetParam().revision);
-               }}};
+  Board board{one_controller({.prepare = [](Slot, sim::Memories& memories) {
+    memories.SetVariable("BRDREV", GetParam().revision);
+  }})};
   BootFlash& flash = board.top().boot_flash();
 };
 

@@ -28,7 +28,7 @@ std::string blocks() {
 class StudioFiles : public testing::Test {
  protected:
   static test::Setup WithExtraFiles() {
-    test::Setup setup = Board::OneController();
+    test::Setup setup = one_controller();
     const std::string panel = setup.files.at("keypanel.kvml");
     setup.files["packed.kvml"] = compressed(panel);
     setup.files["packed.bin"] = "twelve bytes" + compressed(panel);

@@ -12,7 +12,7 @@ namespace zmx::test {
 namespace {
 
 TEST(DeviceMap, ReadsOnlyWithinAFileThatItCanOpen) {
-  auto setup = Board::OneController();
+  auto setup = one_controller();
   setup.files["panel.bin"] = "0123456789";
   const auto table = std::make_unique<CDeviceMapTable>();
   Board board(setup);

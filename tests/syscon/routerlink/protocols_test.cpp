@@ -48,7 +48,7 @@ bool within(int ms, Condition holds) {
 class RouterLink : public testing::Test {
  protected:
   static test::Setup WithPanelFile() {
-    test::Setup setup = Board::OneController();
+    test::Setup setup = one_controller();
     for (int n = 0; setup.files["panel.bin"].size() < 33'000; ++n)
       setup.files["panel.bin"] += std::to_string(n);
     return setup;

@@ -10,7 +10,6 @@
 #include "sim/peers/tlink_master.h"
 #include "tests/support/frame.h"
 #include "tests/support/serial_client.h"
-#include "tests/system/studio_variants.h"
 
 namespace zmx::test {
 namespace {
@@ -117,7 +116,7 @@ TEST(Redundancy, OneStatusInThreeKeepsTheStandbyWaiting) {
 }
 
 TEST(Redundancy, NobodyTakesControlWithoutThe60HzReference) {
-  Frame frame(lone_controller());
+  Frame frame(one_controller());
   frame.references().SkipInterrupts(1, 40 * 30);
   EXPECT_FALSE(frame.RunUntil([&] { return frame.top().InControl(); }, 40s));
   EXPECT_TRUE(frame.console().Contains("Init HwControl"));
@@ -140,7 +139,7 @@ TEST(Redundancy, ControlMovesToTheOneThatHearsMoreSystemControllers) {
 
 // One controller, in control, and a partner whose calls the test makes up.
 TEST(Redundancy, GivesUpOnlyToItsPartnerAndOnlyAfterAStatus) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   const sim::Endpoint server{sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS), STATUS_PORT};
   sim::RpcPeer partner(frame.host(202, sim::BETWEEN_CONTROLLERS), STATUS_PORT);
   sim::RpcPeer stranger(frame.host(66, sim::BETWEEN_CONTROLLERS));

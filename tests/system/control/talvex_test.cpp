@@ -5,7 +5,6 @@
 #include "sim/peers/tcp_connection.h"
 #include "tests/support/frame.h"
 #include "tests/support/serial_client.h"
-#include "tests/system/studio_variants.h"
 
 namespace zmx::test {
 namespace {
@@ -39,7 +38,7 @@ void TryEveryCommand(Frame& frame, Port& port) {
 }
 
 TEST(TalvexSlave, ServesEveryCommandOnEveryPort) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   for (const u16 port : {3737, 3738}) {
     SCOPED_TRACE(port);
     Client client = frame.Connect(frame.top(), port);
@@ -83,7 +82,7 @@ TEST(TalvexSlave, TalliesReachEveryPortOfBothControllersOnce) {
 }
 
 TEST(TalvexSlave, RefusesWithoutSwitching) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   Client client = frame.Connect(frame.top(), 3737);
   ASSERT_EQ(client.Ask(".SV12,5"), ".UV012,005");
   for (const char* line : {".SV12,0", ".SV12,1153", ".SV00012,6", ".S12,6", ".SB12,6", ".SA12,7", ".MV12,6+7",
@@ -99,7 +98,7 @@ TEST(TalvexSlave, RefusesWithoutSwitching) {
 }
 
 TEST(TalvexSlave, TakesTheLargestMultiTakeAndReloadsOnRequest) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   Client client = frame.Connect(frame.top(), 3737);
   client.SendLine(".MV1-1728,5");
   EXPECT_EQ(client.ReadLines().size(), 1728u);
@@ -113,7 +112,7 @@ TEST(TalvexSlave, TakesTheLargestMultiTakeAndReloadsOnRequest) {
 }
 
 TEST(TalvexSlave, TellsNoSourceAsZero) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   Client client = frame.Connect(frame.top(), 3737);
   client.SendLine(".SV1729,5");  // A monitor, which takes the route from the other of its pair.
   EXPECT_EQ(client.ReadLines(), (Lines{".UV1730,000", ".UV1729,005"}));
@@ -121,7 +120,7 @@ TEST(TalvexSlave, TellsNoSourceAsZero) {
 }
 
 TEST(TalvexSlave, AnswersBeforeTheRouterHasStarted) {
-  Frame frame(lone_controller());
+  Frame frame(one_controller());
   frame.RunFor(8s);
   Client client = frame.Connect(frame.top(), 3737);
   SerialClient own_line(frame, "S5");
@@ -135,7 +134,7 @@ TEST(TalvexSlave, AnswersBeforeTheRouterHasStarted) {
 }
 
 TEST(TcpControlPort, ANewClientStartsAfresh) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   Client first = frame.Connect(frame.top(), 3737);
   ASSERT_EQ(first.Ask(".SV1,7"), ".UV001,007");
   first.Send(".SV1,1");

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/peers/tlink_master.h"
-#include "tests/system/studio_variants.h"
+#include "tests/support/frame.h"
 
 namespace zmx::test {
 namespace {
@@ -19,7 +19,7 @@ const Bytes NAK = {0x05, 0};
 const Bytes NO_UPDATE = {0x34, 0, 0, 0, 0, 0};
 
 TEST(TlinkSlave, IsPolledTakesAndReportsOnEveryLinkPort) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   Client client = frame.Connect(frame.top(), 3737);
   unsigned source = 260;
   for (const char* line : {"T1", "T2", "T3", "T4"}) {
@@ -38,7 +38,7 @@ TEST(TlinkSlave, IsPolledTakesAndReportsOnEveryLinkPort) {
 }
 
 TEST(TlinkSlave, ReportsOnlyWhatTheLinkParametersAllow) {
-  Frame frame = Frame::Started(lone_controller());
+  Frame frame = Frame::Started(one_controller());
   Client client = frame.Connect(frame.top(), 3737);
   TlinkMaster master(frame.engine(), frame.serial("T1"));
   ASSERT_TRUE(master.Poll());
@@ -55,7 +55,7 @@ TEST(TlinkSlave, ReportsOnlyWhatTheLinkParametersAllow) {
 }
 
 TEST(TlinkSlave, AnswersEachRequestAsItsMasterExpects) {
-  Frame frame(lone_controller());
+  Frame frame(one_controller());
   TlinkMaster master(frame.engine(), frame.serial("T2"));
   frame.RunFor(10s);
   EXPECT_FALSE(master.Poll());

@@ -11,17 +11,9 @@ namespace zmx::test {
 // The core starts last, and then reads the router's tallies.
 inline constexpr sim::Time CORE_START = 3s;
 
-inline void change_file(Setup& setup, const std::string& name, std::string_view from, std::string_view to) {
-  std::string& text = setup.files.at(name);
-  const size_t place = text.find(from);
-  ASSERT_NE(place, std::string::npos) << from;
-  text.replace(place, from.size(), to);
-}
-
 // With more settings on its port 4000.
 inline Setup master(const std::string& settings = "") {
-  Setup setup{.options = {.controllers = 1}};
-  setup.options.master_mode = true;
+  Setup setup = one_controller({.options = {.master_mode = true}});
   change_file(setup, "system00.kvml", "TcpPort = 4000", "TcpPort = 4000 " + settings);
   return setup;
 }
