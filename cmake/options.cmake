@@ -12,11 +12,11 @@ find_program(CCACHE ccache)
 if(CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER
       ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE})
-  # The cache hands the compiler relative paths.
+  # The cache hands the compiler relative paths, unless it is switched off with CCACHE_DISABLE.
   add_compile_options(-fmacro-prefix-map=../../=)
-else()
-  add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 endif()
+# Assertions name their files from the project's root.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
 set(GCC $<CXX_COMPILER_ID:GNU>)
 
