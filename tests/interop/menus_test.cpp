@@ -9,7 +9,7 @@ namespace {
 // Chooses every entry of the tree on the terminal `fd`, and answers every question with an empty line.
 // What it saw must then be, byte for byte, what the controller sent through its serial port.
 constexpr char WALKER[] = R"(
-import os, pty, re, select, tty
+import os, pty, re, select, time, tty
 seen = b""
 
 def read_to_prompt():
@@ -37,13 +37,23 @@ def walk(screen):
     say("x")
     return count
 
+# The serial line is slower than the network, so the log may still be catching up.
+def logged(text, seconds=10):
+    deadline = time.monotonic() + seconds
+    while True:
+        with open("frame-state/top/console.log", "rb") as log:
+            if text in log.read().replace(b"\r", b""):
+                return True
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+
 def walk_and_compare():
     global seen
     screen = say("")
     seen = b""
     print(walk(screen), "entries")
-    with open("frame-state/top/console.log", "rb") as log:
-        assert seen.replace(b"\r", b"") in log.read().replace(b"\r", b""), "output was lost"
+    assert logged(seen.replace(b"\r", b"")), "output was lost"
 )";
 
 void expect_whole_tree(const std::string& open_terminal) {
