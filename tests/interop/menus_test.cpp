@@ -57,8 +57,9 @@ def walk_and_compare():
 )";
 
 void expect_whole_tree(const std::string& open_terminal) {
-  // Fast, but not so fast that a busy host would let the session's 45 idle seconds pass.
-  const Simulator simulator("--controllers 1 --speed 20");
+  // The walk's own pauses set its pace. Faster, a busy host would answer the card's packets late in
+  // simulated time, and the telnet session would drop what it could not pass on.
+  const Simulator simulator("--controllers 1 --speed 5");
   const ShellResult result = simulator.Shell(std::string("python3 - <<'END'") + WALKER + open_terminal +
                                              "\nwalk_and_compare()\nEND");
   EXPECT_EQ(result.status, 0);
