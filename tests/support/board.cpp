@@ -7,6 +7,7 @@
 #include "arch/exceptions.h"
 #include "kernel/interrupts.h"
 #include "kernel/scheduler.h"
+#include "report/logger.h"
 #include "sim/board/fpga.h"
 #include "sim/engine/image.h"
 #include "startup/board_start.h"
@@ -139,6 +140,16 @@ std::string Board::Printed(Job job, sim::Time limit) {
   console().Clear();
   Run(std::move(job), limit);
   return std::string(console().text());
+}
+
+void Board::LogToConsole() {
+  Run([] {
+    CLogger& log = CLogger::Instance();
+    log.SetFlags(LOG_CONSOLE);
+    log.SaveSettings();
+    log.LoadSettings();
+    log.ApplySettings();
+  });
 }
 
 std::string Board::RunToPanic(Job job) {

@@ -38,6 +38,9 @@ class Board : public Frame {
   // Runs the job as `Run` does, and returns what the console printed meanwhile.
   std::string Printed(Job job, sim::Time limit = 60s);
 
+  // Sends the route log to the console as a saved setting, so that its lines show there.
+  void LogToConsole();
+
   // Runs a job that must panic, and returns what was printed. The board then resets.
   std::string RunToPanic(Job job);
 

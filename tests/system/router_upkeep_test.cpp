@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 
 #include "report/alarm.h"
-#include "report/logger.h"
 #include "router/cards/router_locks.h"
 #include "router/cards/self_tests.h"
 #include "router/cards/zmx_router.h"
@@ -116,13 +115,7 @@ TEST_F(RunningRouter, TheFansFollowTheCardsOfTheirBank) {
 }
 
 TEST_F(SmallRouter, KnowsOldBoardsByTypeAndCountsDepartures) {
-  board.Run([] {
-    CLogger& log = CLogger::Instance();
-    log.SetFlags(LOG_CONSOLE);
-    log.SaveSettings();
-    log.LoadSettings();
-    log.ApplySettings();
-  });
+  board.LogToConsole();
   for (const auto& [number, board_type] : {std::pair{9, 540}, {10, 600}}) {
     cards.card(number).Pull();
     cards.card(number).identity() = {.board_type = static_cast<u16>(board_type), .name = ""};

@@ -3,7 +3,6 @@
 
 #include "board/card_state.h"
 #include "kernel/timeout.h"
-#include "report/logger.h"
 #include "router/cards/router_locks.h"
 #include "router/cards/zmx_router.h"
 #include "router/take/entry_points.h"
@@ -65,13 +64,7 @@ TEST(RunningRouter, WaitsForItsSwitchAndRefusesTakesUntilItHasItsRoutes) {
 TEST(RunningRouter, ReportsASilentLinkAndLetsGoOfItOnGainingControl) {
   Board board(Boot::FIRMWARE);
   ASSERT_TRUE(board.console().WaitFor("Waiting for boot to complete", 40s));
-  board.Run([] {
-    CLogger& log = CLogger::Instance();
-    log.SetFlags(LOG_CONSOLE);
-    log.SaveSettings();
-    log.LoadSettings();
-    log.ApplySettings();
-  });
+  board.LogToConsole();
   run_until_synced(board);
   board.RunFor(4900ms);
   EXPECT_EQ(board.console().Count("FLINK: No flink activity for take control period!"), 0u);
