@@ -101,6 +101,7 @@ token_t Lexer::String() {
 
 token_t Lexer::Mark(int character) {
   if (const auto mark = find_punctuation(character)) return *mark;
+  // Fails, as an over-long token does: ending the file quietly here would load only the part before it.
   printf("Line %d: Unexpected character '%c(%02x)'\n", line_, character, character);
   failed_ = true;
   return Finish();

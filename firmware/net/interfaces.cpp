@@ -8,7 +8,8 @@ namespace {
 
 Ifmgr the_manager;
 
-// A disabled network's netmask is 0, which would otherwise make its subnet hold every address.
+// A unit without an address holds no subnet: a disabled network's netmask is 0, which would take in every
+// address.
 bool subnet_holds(const ether_softc& unit, in_addr address) {
   return unit.address != ADDRESS_ANY && same_network(address, unit.address, unit.netmask);
 }

@@ -62,6 +62,8 @@ FramerStep TlinkFramer::Start(u8 byte, u32 now_ms) {
   state_ = expected_ == 0 ? State::LENGTH : State::COLLECTING;
   length_ = 0;
   sum_ = 0;
+  // Each frame is timed from its own start byte: a deadline set only at a reset would drop the first frame
+  // after a quiet spell.
   deadline_ = now_ms + FRAMER_TIMEOUT_MS;
   return {};
 }

@@ -40,6 +40,7 @@ Line menu_read_line(size_t limit, Echo echo) {
   return line;
 }
 
+// Refused, not cut: the beginning of an over-long address or number may be a valid value that nobody meant.
 Answer read_text(size_t limit) {
   const Line line = menu_read_line(limit);
   return line.cut ? Answer() : line.text;

@@ -21,7 +21,8 @@ struct CFanType {
   float SpeedFromTach(u32 word) const;
   bool ReportsSpeed() const { return tachometer != Tachometer::RUNNING; }
 
-  // No reading is a fault only in a fan that has a sensor.
+  // A fan without a sensor never has a reading, and its alarm would never clear; in one with a sensor no
+  // reading means that the sensor has failed.
   bool IsTemperatureGood(int degrees) const {
     if (degrees == NO_FAN_TEMPERATURE) return !has_temperature_sensor;
     return degrees >= MIN_TEMPERATURE && degrees <= MAX_TEMPERATURE;

@@ -61,6 +61,8 @@ bool CProtocol::ReceiveInterrogateReply(TSrcDest source, TSrcDest dest, TLevel l
 bool CProtocol::TakeUnlessConfirming(const char* what, TSrcDest source, TSrcDest dest, TLevel levels) {
   const std::optional<LevelSources> sources = table().GetSources(dest);
   if (!sources) return false;
+  // Each level against its own source, not level 0's: that one may not be reported, and may already hold this
+  // source where the reported levels do not.
   const bool confirms = levels_where(levels, [&](u32 level) { return (*sources)[level] != source; }) == 0;
   const TLevel takes = levels_where(levels, [&](u32 level) { return AllowUpdateAsTake(dest, level); });
   if (confirms || takes == 0) return true;
