@@ -59,7 +59,7 @@ int rtr_upd_prot_task(void* argument) {
   wait_for_start_up();
   for (;;) {
     procure(&pcb.tallies_queued);
-    pcb.ops->send_updates(pcb);
+    if (pcb.ops != nullptr && pcb.ops->send_updates != nullptr) pcb.ops->send_updates(pcb);
   }
 }
 
