@@ -24,12 +24,19 @@ int take_prefix(const char*& at, int base) {
   return base;
 }
 
+constexpr int MAX_BASE = 36;
+
+// A base that is neither 0 nor 2 to 36 converts nothing, as in standard C.
 Number scan(const char* text, const char** end, int base) {
   Number number;
+  if (base < 0 || base == 1 || base > MAX_BASE) {
+    if (end != nullptr) *end = text;
+    return number;
+  }
   const char* at = text;
   while (isspace(*at)) ++at;
   if (*at == '-' || *at == '+') number.negative = *at++ == '-';
-  base = std::min(take_prefix(at, base), NOT_A_DIGIT);
+  base = take_prefix(at, base);
 
   const char* const first_digit = at;
   for (; digit_value(*at) < base; ++at)

@@ -61,7 +61,7 @@ u32 pmem_alloc(u32 size, u32 alignment, u32 lowest, u32 highest) {
   const CriticalSection critical;
   FreeRange* const spare = new_range();
   for (FreeRange& range : free_ranges) {
-    const u64 start = round_up(std::max(range.start, lowest), round_up(std::max(alignment, 1u), PAGE_BYTES));
+    const u64 start = round_up(std::max(range.start, lowest), std::max(alignment, 1u));
     const u64 end = start + round_up(size, PAGE_BYTES);
     if (end - 1 > highest) break;
     if (end > range.end) continue;

@@ -35,3 +35,9 @@ class [[nodiscard]] TimedBlock : Pinned {
   [[gnu::section("zmx_profile")]] static constinit ::zmx::ProfileRecord name##_record{__FILE__, __LINE__, \
                                                                                       #name};             \
   const ::zmx::TimedBlock name##_timer(name##_record)
+
+// A block in a template has one record for all its instances: the header declares it with `extern`, one
+// source file defines it with the first, and the block is timed with the second.
+#define ZMX_PROFILE_RECORD(name) \
+  [[gnu::section("zmx_profile")]] constinit ::zmx::ProfileRecord name##_record { __FILE__, __LINE__, #name }
+#define ZMX_PROFILE_SHARED(name) const ::zmx::TimedBlock name##_timer(name##_record)

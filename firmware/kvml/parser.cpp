@@ -53,12 +53,14 @@ void Parser::Statements(int nesting) {
 void Parser::Object(int nesting) {
   if (nesting > MAX_NESTING) return SyntaxError(CLOSE_BRACE);
   Match(OBJECT);
-  if (NameAndArgument()) semantics_->endObjectHeader();
+  // An object ends only if it began, or the context stack of the semantics would lose one of the outer.
+  const bool begun = NameAndArgument();
+  if (begun) semantics_->endObjectHeader();
   Match(CLOSE_PARENTHESIS);
   Match(OPEN_BRACE);
   Statements(nesting);
   Match(CLOSE_BRACE);
-  semantics_->endObject();
+  if (begun) semantics_->endObject();
 }
 
 void Parser::Command() {

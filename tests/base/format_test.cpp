@@ -69,10 +69,12 @@ TEST(Numbers, AreThirtyTwoBitsWideAndSaturate) {
     u32 as_unsigned;
     int used;
   };
-  for (const Case& c : {Case{" \t-12x", 10, -12, 0xFFFFFFF4, 5}, Case{"0x1F", 0, 31, 31, 4},
-                        Case{"0X1f", 16, 31, 31, 4}, Case{"0178", 0, 15, 15, 3}, Case{"0xg", 0, 0, 0, 1},
-                        Case{" +", 10, 0, 0, 0}, Case{"4294967295", 10, INT32_MAX, UINT32_MAX, 10},
-                        Case{"-99999999999999999999999", 10, INT32_MIN, UINT32_MAX, 24}}) {
+  for (const Case& c :
+       {Case{" \t-12x", 10, -12, 0xFFFFFFF4, 5}, Case{"0x1F", 0, 31, 31, 4}, Case{"0X1f", 16, 31, 31, 4},
+        Case{"0178", 0, 15, 15, 3}, Case{"0xg", 0, 0, 0, 1}, Case{" +", 10, 0, 0, 0},
+        Case{"4294967295", 10, INT32_MAX, UINT32_MAX, 10},
+        Case{"-99999999999999999999999", 10, INT32_MIN, UINT32_MAX, 24}, Case{"007", 1, 0, 0, 0},
+        Case{"zz", 37, 0, 0, 0}, Case{"12", -2, 0, 0, 0}, Case{"zz", 36, 1295, 1295, 2}}) {
     const char* end = nullptr;
     EXPECT_EQ(strtol(c.text, &end, c.base), c.as_signed) << c.text;
     EXPECT_EQ(strtoul(c.text, nullptr, c.base), c.as_unsigned) << c.text;

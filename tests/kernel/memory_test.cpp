@@ -36,8 +36,19 @@ TEST(PhysicalMemory, SplitsInPagesAndMergesAgain) {
     pmem_free(first, 5000);
     EXPECT_EQ(pmem_alloc(0x1FB0000 - 0x1800000, 1, 0x1800000, UINT32_MAX), 0x1800000u);
   });
+
   EXPECT_THAT(board.RunToPanic([] { pmem_alloc(PAGE_BYTES, 1, 0, 0x1000); }),
               HasSubstr("pmem_alloc: out of memory\npanic[test]: pmem"));
+}
+
+TEST(PhysicalMemory, AlignsTheStartOnlyAsFarAsAsked) {
+  Board board;
+  board.Run([] {
+    const u32 before = pmem_available();
+    EXPECT_EQ(pmem_alloc(100, 32, 0x1800001, UINT32_MAX), 0x1800020u);
+    EXPECT_EQ(pmem_alloc(1, 0x10000, 0x1800001, UINT32_MAX), 0x1810000u);
+    EXPECT_EQ(pmem_available(), before - 2 * PAGE_BYTES);  // Each is still a whole page long.
+  });
 }
 
 TEST(PhysicalMemory, ThreadsThatPreemptEachOtherNeverShareARange) {

@@ -10,6 +10,8 @@ void HwUart::service() {
   if (port_ != nullptr) port_->Service();
 }
 
+kthread_mutex& HwUart::port_lock() const { return port_->lock_; }
+
 void BufferedSerialPort::init() {
   if (transmit_storage_ == nullptr)
     transmit_storage_ = static_cast<u8*>(bus::to_pointer(pmem_alloc_aligned(TransmitRing::SIZE, PAGE_BYTES)));
@@ -72,6 +74,7 @@ size_t BufferedSerialPort::write(std::span<const u8> bytes, Block block) {
   const MutexLock only_writer(one_writer_);
   const MutexLock hold(lock_);
   std::span<const u8> rest = bytes;
+  last_write_whole_ = rest.empty();
   while (!rest.empty()) {
     const size_t wanted = std::min(rest.size(), WAKE_LEVEL);
     if (block == Block::YES && transmit_.room() < wanted) {
@@ -82,7 +85,13 @@ size_t BufferedSerialPort::write(std::span<const u8> bytes, Block block) {
     uart_->tx_pump();
     if (block == Block::NO) break;
   }
+  last_write_whole_ = rest.empty();
   return bytes.size() - rest.size();
+}
+
+bool BufferedSerialPort::last_write_whole() {
+  const MutexLock hold(lock_);
+  return last_write_whole_;
 }
 
 // What the hardware already has stays in the ring until it is reported sent.

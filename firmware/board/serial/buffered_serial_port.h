@@ -23,6 +23,9 @@ class BufferedSerialPort final : public SerialDevice {
   void flush_tx() override;
   size_t rx_ready() override;
 
+  // Whether the last write put all of its bytes into the ring. Takes the port's lock.
+  bool last_write_whole();
+
   // The UART's side, with the port's lock held.
   bool rx_room(size_t count) const { return count <= received_.room(); }
   void rx_put(std::span<const u8> bytes) { received_.Write(bytes); }
@@ -52,6 +55,7 @@ class BufferedSerialPort final : public SerialDevice {
   u8* transmit_storage_ = nullptr;
   TransmitRing transmit_;
   Threshold room_wanted_;
+  bool last_write_whole_ = true;
 
   Ring<u8, RECEIVE_CAPACITY> received_;
   Threshold data_wanted_;

@@ -4,6 +4,7 @@
 
 #include "board/address_map.h"
 #include "board/serial/buffered_serial_port.h"
+#include "kernel/timeout.h"
 
 namespace zmx {
 namespace {
@@ -33,6 +34,9 @@ constexpr LinkWord LINK_WORDS[] = {{5, 555}, {5, 2045}, {6, 571}};
 
 constexpr u32 MAX_RECEIVE_BLOCK = 512;
 
+// Four times what a full FIFO of 512 bytes takes at the FPGA's 38400 baud.
+constexpr u32 EVENT_TIMEOUT_MS = 500;
+
 std::array<FpgaUart, FPGA_UART_COUNT> uarts;
 
 }  // namespace
@@ -60,6 +64,23 @@ void FpgaUart::open(BufferedSerialPort& port, const LineSettings& /*fixed by the
 void FpgaUart::reset() {
   registers_.Write(RESET, 1);
   registers_.SetBits(CONTROL, CONTROL_ENABLE);
+  while (sema_try_procure(&event_)) {
+  }
+}
+
+void FpgaUart::tx_interrupt() {
+  if (port_ == nullptr) return;
+  if (port_->last_write_whole()) sema_post(&event_);
+  service();
+}
+
+int FpgaUart::wait_event() {
+  if (procure_within_ms(&event_, EVENT_TIMEOUT_MS)) return 0;
+  if (port_ != nullptr) {
+    const MutexLock hold(port_lock());
+    reset();
+  }
+  return -1;
 }
 
 void FpgaUart::poll() {

@@ -4,6 +4,7 @@
 
 #include "arch/bus.h"
 #include "board/serial/hw_uart.h"
+#include "kernel/semaphore.h"
 
 namespace zmx {
 
@@ -14,9 +15,10 @@ class FpgaUart final : public HwUart {
   // Before the port is attached.
   void set_channel(u32 channel);
 
-  // Both do nothing on a channel that has no port.
+  // Both do nothing on a channel that has no port. The transmit interrupt is the channel's event when the
+  // port's last write went into its ring whole.
   void rx_interrupt() { service(); }
-  void tx_interrupt() { service(); }
+  void tx_interrupt();
 
   void open(BufferedSerialPort& port, const LineSettings& settings) override;
   void close() override {}
@@ -24,12 +26,16 @@ class FpgaUart final : public HwUart {
   void tx_pump() override;
   void poll() override;
 
+  // A channel whose FIFO has not emptied within the time is reset.
+  int wait_event() override;
+
  private:
   void reset();
   u32 TransmitLevel() const;
 
   RegisterBlock registers_;
   u32 fifo_size_ = 0;
+  semaphore event_;
 };
 
 // Null above channel 8.

@@ -16,6 +16,7 @@ class SccUart final : public CpmUart {
   void open(BufferedSerialPort& port, const LineSettings& settings) override;
   void close() override;
   void poll() override;
+  int wait_event() override { return 0; }  // The SCC has no event of its own to wait for.
 
  private:
   u32 receive_table() const;

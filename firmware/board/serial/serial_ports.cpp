@@ -59,6 +59,12 @@ SerialDevice& serial_port_bind(u32 port, const LineSettings& settings) {
   return device;
 }
 
+HwUart& serial_port_uart(u32 port) {
+  ZMX_ASSERT(port >= FIRST_SCC_PORT && port < FIRST_PIPE_PORT);
+  if (port >= FIRST_FPGA_PORT) return *fpgaUartGet(port - FIRST_FPGA_PORT);
+  return scc_uarts[port - FIRST_SCC_PORT];
+}
+
 u32 serial_port_overruns(u32 port) {
   ZMX_ASSERT(port >= FIRST_SCC_PORT && port <= SERIAL_PORT_COUNT);
   if (port >= FIRST_PIPE_PORT) return 0;  // The pipe makes its writer wait instead.

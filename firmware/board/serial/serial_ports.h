@@ -10,6 +10,8 @@
 
 namespace zmx {
 
+class HwUart;
+
 inline constexpr u32 SCC_PORT_COUNT = 4;
 inline constexpr u32 SERIAL_PORT_COUNT = 15;
 
@@ -18,6 +20,9 @@ SerialDevice& serial_port(u32 port);
 
 // Initialises the port's device and joins it to its UART, or to the other end of the pipe. Once for each.
 SerialDevice& serial_port_bind(u32 port, const LineSettings& settings = {});
+
+// The channel behind one of ports 1-13, for a caller that waits for its event.
+HwUart& serial_port_uart(u32 port);
 
 // How often received bytes were lost for want of room.
 u32 serial_port_overruns(u32 port);

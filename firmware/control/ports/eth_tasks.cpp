@@ -16,11 +16,9 @@ constexpr size_t READ_SIZE = 32;
 
 // Beyond this a client's requests stay in its socket, so that it cannot take the pool from the other ports.
 constexpr size_t MAX_BACKLOG = 256;
-constexpr u32 CONGESTION_POLL_MS = 5;
 
 // How long the next client waits for the last one's requests to be done with.
 constexpr u32 DRAIN_LIMIT_MS = 1000;
-constexpr u32 DRAIN_POLL_MS = 1;
 
 constexpr u32 ACCEPT_RETRY_MS = 100;
 constexpr u32 IDLE_SLEEP_S = 60;
@@ -56,6 +54,7 @@ class EthernetPort : Pinned {
   // was closed meanwhile could already be another service's.
   int client_ = NO_SOCKET;
   kthread_mutex sending_;
+  bool send_cut_off_ = false;  // Under the mutex: a send that the shutdown of its socket ended.
 
   OutputPath output_;
   kthread input_thread_;
@@ -126,10 +125,14 @@ void EthernetPort::ServeClient() {
 
 // False when a new client came first.
 bool EthernetPort::AwaitRoom(semaphore* new_client) {
-  while (prot_backlog(port_) >= MAX_BACKLOG) {
-    if (procure_within_ms(new_client, CONGESTION_POLL_MS)) return false;
+  ProgressSignal& progress = prot_progress(port_);
+  for (;;) {
+    semaphore* const done = progress.Watch();
+    const bool room = prot_backlog(port_) < MAX_BACKLOG;
+    const bool replaced = !room && procure_one({new_client, done}) == NEW_CLIENT;
+    progress.Stop();
+    if (room || replaced) return room;
   }
-  return true;
 }
 
 void EthernetPort::ReadRequests() {
@@ -148,14 +151,14 @@ void EthernetPort::ReplaceClient() {
 void EthernetPort::DropClient() {
   prot_port_active_set(port_, false);
   const int client = std::exchange(client_, NO_SOCKET);
-  if (sending_.owner != nullptr) {
-    // It has stopped reading. A polite close would wait for it for ever, holding one of the few sockets.
-    const Linger reset = {.on = 1, .seconds = 0};
-    setsockopt(client, NET_LEVEL_SOCKET, NET_SO_LINGER, &reset, sizeof reset, &ignored_);
-  }
-  shutdown(client, &ignored_);  // Wakes a send that waits.
+  shutdown(client, &ignored_);  // Ends a send that waits, and any that was about to begin.
   {
     const MutexLock no_send(sending_);
+    if (std::exchange(send_cut_off_, false)) {
+      // It has stopped reading. A polite close would wait for it for ever, holding one of the few sockets.
+      const Linger reset = {.on = 1, .seconds = 0};
+      setsockopt(client, NET_LEVEL_SOCKET, NET_SO_LINGER, &reset, sizeof reset, &ignored_);
+    }
     socket_close(client, &ignored_);
   }
   Drain();
@@ -163,8 +166,16 @@ void EthernetPort::DropClient() {
 
 // What the departed client asked for is still done, but the replies are not for the next one.
 void EthernetPort::Drain() {
-  const Deadline limit(DRAIN_LIMIT_MS);
-  while ((prot_backlog(port_) != 0 || !output_.idle()) && !limit.Expired()) sleep_ms(DRAIN_POLL_MS);
+  enum Wakeup { PROGRESS, TIME_UP };
+  ProgressSignal& progress = prot_progress(port_);
+  Deadline limit(DRAIN_LIMIT_MS);
+  for (;;) {
+    semaphore* const done = progress.Watch();
+    const bool drained = prot_backlog(port_) == 0 && output_.idle();
+    const bool time_up = !drained && procure_one({done, limit.event()}) == TIME_UP;
+    progress.Stop();
+    if (drained || time_up) return;
+  }
 }
 
 int EthernetPort::RunOutput() {
@@ -172,10 +183,12 @@ int EthernetPort::RunOutput() {
     PacketBuffer& message = output_.Next();
     {
       const MutexLock hold(sending_);
-      NetError noticed_by_input;
-      if (const int client = client_; client != NO_SOCKET) send(client, message.payload(), &noticed_by_input);
+      NetError failure = NET_OK;  // The input thread notices a client that is gone.
+      if (const int client = client_; client != NO_SOCKET && send(client, message.payload(), &failure) < 0)
+        send_cut_off_ = send_cut_off_ || failure == NET_EPIPE;
     }
     output_.Recycle(message);
+    prot_progress(port_).Tell();
   }
 }
 

@@ -1,5 +1,9 @@
 #include "control/ports/message_queue.h"
 
+#include <utility>
+
+#include "kernel/critical_section.h"
+
 namespace zmx {
 
 void start_port_thread(kthread& thread, const char* prefix, PORT_ID port, ThreadEntry entry, void* argument) {
@@ -28,6 +32,28 @@ void OutputPath::Init() {
     ZMX_ASSERT(buffer != nullptr);
     free_.Put(*buffer);
   }
+}
+
+semaphore* ProgressSignal::Watch() {
+  const CriticalSection critical;
+  watched_ = true;
+  return &event_;
+}
+
+// A post that raced with the end of the wait is taken back. One that comes later still ends the next wait
+// early, and its thread only looks once more.
+void ProgressSignal::Stop() {
+  const CriticalSection critical;
+  watched_ = false;
+  sema_try_procure(&event_);
+}
+
+void ProgressSignal::Tell() {
+  {
+    const CriticalSection critical;
+    if (!std::exchange(watched_, false)) return;
+  }
+  sema_post(&event_);
 }
 
 }  // namespace zmx

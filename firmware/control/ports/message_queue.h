@@ -49,4 +49,20 @@ class OutputPath : Pinned {
   MessageQueue queued_;
 };
 
+// Tells one waiting thread that a port has got on with its work. It is posted only while that thread
+// watches, so that it never counts up; after each post the thread looks again at what it waits for.
+class ProgressSignal : Pinned {
+ public:
+  // Before looking: the semaphore to wait on if the work is not yet done. `Stop` follows every `Watch`.
+  semaphore* Watch();
+  void Stop();
+
+  // From any thread, when a message is done with.
+  void Tell();
+
+ private:
+  bool watched_ = false;  // With interrupts off.
+  semaphore event_;
+};
+
 }  // namespace zmx

@@ -24,13 +24,15 @@ void PacketBuffer::Fill(const MessageHeader& from, std::span<const u8> payload) 
 
 void zmx_m_init() { kthread_mutex_init(&pool_lock); }
 
+// The lock is a leaf: nothing is called out to while it is held, the console least of all.
 PacketBuffer* zmx_m_allocm() {
-  const MutexLock hold(pool_lock);
-  PacketBuffer* buffer = pool.Allocate();
-  if (buffer == nullptr)
-    trace_printf(TRACE_OUT_OF_BUFFERS, "zmx_m_allocm: failed\n");
-  else
-    buffer->em_len = 0;
+  PacketBuffer* buffer = nullptr;
+  {
+    const MutexLock hold(pool_lock);
+    buffer = pool.Allocate();
+    if (buffer != nullptr) buffer->em_len = 0;
+  }
+  if (buffer == nullptr) trace_printf(TRACE_OUT_OF_BUFFERS, "zmx_m_allocm: failed\n");
   return buffer;
 }
 
@@ -47,13 +49,18 @@ void zmx_m_stats() {
   printf("            buffer size: %d\n", static_cast<int>(PACKET_DATA_SIZE));
 }
 
+// Each line is taken under the lock and printed after it.
 void zmx_m_dump_in_use() {
   for (size_t i = 0; i < pool.capacity(); ++i) {
-    const MutexLock hold(pool_lock);  // For one line at a time: the console is slow.
-    if (!pool.IsLent(i)) continue;
+    u32 length = 0;
+    {
+      const MutexLock hold(pool_lock);
+      if (!pool.IsLent(i)) continue;
+      length = pool[i].em_len;
+    }
     const PacketBuffer& buffer = pool[i];
     printf("m: 0x%08x m->em_data: 0x%08x m->em_len: %d\n", shown_address(&buffer),
-           shown_address(buffer.em_data.data()), buffer.em_len);
+           shown_address(buffer.em_data.data()), length);
   }
 }
 

@@ -46,6 +46,7 @@ struct PCB : Pinned {
   DestUpdateQueue xpt_tallies;
   DestUpdateQueue lock_tallies;
   semaphore tallies_queued;
+  ProgressSignal progress;  // Each message that its thread is done with.
 
   kthread protocol_thread;
   kthread update_thread;

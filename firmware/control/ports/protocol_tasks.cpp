@@ -41,8 +41,8 @@ int rtr_prot_task(void* argument) {
   PCB& pcb = *static_cast<PCB*>(argument);
   install_operations(pcb);
   wait_for_start_up();
+  pcb.state = PCB::State::READY;
   for (;;) {
-    pcb.state = PCB::State::READY;
     PacketBuffer& message = pcb.input.Take("procure");
     pcb.state = PCB::State::PROCESSING_PACKET;
     ++pcb.counters.packets_from_framer;
@@ -51,6 +51,8 @@ int rtr_prot_task(void* argument) {
     else
       ++pcb.counters.packets_without_handler;
     zmx_m_freem(&message);
+    pcb.state = PCB::State::READY;
+    pcb.progress.Tell();
   }
 }
 
@@ -59,7 +61,7 @@ int rtr_upd_prot_task(void* argument) {
   wait_for_start_up();
   for (;;) {
     procure(&pcb.tallies_queued);
-    pcb.ops->send_updates(pcb);
+    if (pcb.ops != nullptr && pcb.ops->send_updates != nullptr) pcb.ops->send_updates(pcb);
   }
 }
 
@@ -117,6 +119,8 @@ size_t prot_backlog(PORT_ID port) {
   const PCB& pcb = pcb_of(port);
   return pcb.input.size() + (pcb.state == PCB::State::PROCESSING_PACKET ? 1 : 0);
 }
+
+ProgressSignal& prot_progress(PORT_ID port) { return pcb_of(port).progress; }
 
 void prot_port_active_set(u32 port, bool active) {
   if (!is_port(port)) return;

@@ -15,6 +15,9 @@ void prot_queue_packet(PacketBuffer& message);
 // How many of the port's messages are not yet done with.
 size_t prot_backlog(PORT_ID port);
 
+// Told whenever the backlog shrinks; the port's output thread tells it too, for each message it has sent.
+ProgressSignal& prot_progress(PORT_ID port);
+
 // An inactive port is not told of changes, and forgets those that it had yet to report.
 void prot_port_active_set(u32 port, bool active);
 

@@ -18,6 +18,8 @@ constexpr u32 WRITER_STACK_SIZE = 0x8000;
 
 }  // namespace
 
+ZMX_PROFILE_RECORD(GetModifiedXpts);
+
 void CZmxMultiMasterRouter::Init(u8 controller_address, CZMXRouter* router) {
   const MutexLock hold(mutex_);
   router_ = router;

@@ -7,6 +7,7 @@
 // Any thread may call. Lock order: the crosspoint lock, this mutex, then a queue's or the route table's.
 #pragma once
 
+#include "kernel/profile.h"
 #include "kernel/semaphore.h"
 #include "router/take/modified_table.h"
 #include "router/take/pending_queue.h"
@@ -18,6 +19,8 @@
 namespace zmx {
 
 class CZMXRouter;
+
+extern ProfileRecord GetModifiedXpts_record;
 
 class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
  public:
@@ -67,6 +70,7 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
   // The changes that are due. False when there are no more.
   template <size_t CAPACITY>
   bool GetModifiedXpts(TSwitchReference reference, TLevelIdx level, XptBatch<CAPACITY>& batch) {
+    ZMX_PROFILE_SHARED(GetModifiedXpts);
     return lanes_[reference].hardware.PopList(level, batch);
   }
   template <size_t CAPACITY>

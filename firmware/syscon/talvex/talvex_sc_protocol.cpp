@@ -15,21 +15,21 @@ constexpr NameType NAME_TYPES[] = {NAME_LEVEL, NAME_SOURCE, NAME_DESTINATION};
 
 }  // namespace
 
-// What follows each comma but a last one.
+// What follows each comma but a last one. It keeps offsets, not pointers, so that a copy reads its own text.
 struct CTalvexScProtocol::Arguments {
   explicit Arguments(std::string_view line) : text(line) {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
       if (text.view()[i] != ',') continue;
-      if (count < starts.size()) starts[count] = text.c_str() + i + 1;
+      if (count < starts.size()) starts[count] = i + 1;
       ++count;
     }
   }
 
-  u32 Decimal(size_t index) const { return strtoul(starts[index], nullptr, 10); }
-  u32 Device() const { return strtoul(starts[0], nullptr, 16); }
+  u32 Decimal(size_t index) const { return strtoul(text.c_str() + starts[index], nullptr, 10); }
+  u32 Device() const { return strtoul(text.c_str() + starts[0], nullptr, 16); }
 
   BoundedString<63> text;
-  std::array<const char*, 2> starts{};
+  std::array<size_t, 2> starts{};
   size_t count = 0;
 };
 

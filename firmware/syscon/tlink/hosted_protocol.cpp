@@ -159,7 +159,9 @@ void CTlinkHostedProtocol::ReleaseDevice(TTlinkDevice& device) {
 
 // ---- To the panels ----
 
+// A record without a whole panel has nothing to show.
 void CTlinkHostedProtocol::BuildPanelUpdate(TTlinkDevice& device, bool full) {
+  if (device.panel == nullptr || !device.panel->built()) return;
   CHostedPanel& panel = *device.panel;
   panel.Refresh();
   if (panel.TakeCommandRequest()) framer_.Send(TlinkWire::BuildShort(PANEL_COMMAND, device.id), SHORT_GAP_MS);

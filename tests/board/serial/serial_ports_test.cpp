@@ -6,7 +6,9 @@
 #include "base/bytes.h"
 #include "board/address_map.h"
 #include "board/serial/fpga_uart.h"
+#include "board/serial/hw_uart.h"
 #include "kernel/interrupts.h"
+#include "kernel/time_base.h"
 #include "kernel/timeout.h"
 #include "sim/board/fpga.h"
 #include "tests/support/board.h"
@@ -43,10 +45,16 @@ size_t Write(u32 port, std::string_view text, Block block = Block::YES) {
   return serial_port(port).write(bytes_of(text), block);
 }
 
+// The channels that interrupt, with the bit of their receive event; the transmit event's is the next.
+constexpr std::pair<u32, u32> CHANNEL_EVENTS[] = {{0, 18}, {1, 8}, {2, 10}, {3, 12}, {4, 14}, {7, 4}, {8, 6}};
+
 // Stands for the router's handler of the FPGA's interrupt.
 void ServeFpgaChannels(void* /*unused*/) {
-  fpga.Read(Register<u32>{0x1F80});
-  for (const u32 channel : {0, 1, 2, 3, 4, 7, 8}) fpgaUartGet(channel)->rx_interrupt();
+  const u32 events = fpga.Read(Register<u32>{0x1F80});
+  for (const auto& [channel, receive_bit] : CHANNEL_EVENTS) {
+    fpgaUartGet(channel)->rx_interrupt();
+    if ((events >> (receive_bit + 1) & 1) != 0) fpgaUartGet(channel)->tx_interrupt();
+  }
 }
 
 class SerialPorts : public testing::Test {
@@ -208,6 +216,41 @@ TEST_F(SerialPorts, ACancelledWaitLeavesNoPostBehind) {
       EXPECT_TRUE(sema_try_procure(device.read_begin(2))) << port;
     });
   }
+}
+
+TEST_F(SerialPorts, AnSccHasNoEventToWaitFor) {
+  board.Run([] {
+    const u64 start = tb_now();
+    EXPECT_EQ(serial_port_uart(S1).wait_event(), 0);
+    EXPECT_LT(tb_now() - start, tb_ticks_from_us(10));
+  });
+}
+
+// T1 is channel 1, whose block begins at word 96.
+constexpr Register<u32> T1_CONTROL = fpga_word(97);
+constexpr Register<u32> T1_TRANSMIT_LEVEL = fpga_word(98);
+
+TEST_F(SerialPorts, AnFpgaChannelsEventIsAWholeWriteSentAndAStuckFifoIsReset) {
+  SerialClient client(board, "T1");
+  board.Run([] {
+    HwUart& uart = serial_port_uart(T1);
+    EXPECT_EQ(Write(T1, "hello"), 5u);
+    EXPECT_EQ(uart.wait_event(), 0);
+    EXPECT_EQ(fpga.Read(T1_TRANSMIT_LEVEL), 0u);
+
+    // Nothing written: no event, and the time runs out.
+    const u64 start = tb_now_ms();
+    EXPECT_EQ(uart.wait_event(), -1);
+    EXPECT_NEAR(static_cast<double>(tb_now_ms() - start), 500, 2);
+
+    // The FIFO stops sending, so it never empties: the channel is reset, and its FIFO with it.
+    EXPECT_EQ(Write(T1, "stuck"), 5u);
+    fpga.Write(T1_CONTROL, fpga.Read(T1_CONTROL) & ~2u);
+    EXPECT_GT(fpga.Read(T1_TRANSMIT_LEVEL), 0u);
+    EXPECT_EQ(uart.wait_event(), -1);
+    EXPECT_EQ(fpga.Read(T1_TRANSMIT_LEVEL), 0u);
+  });
+  EXPECT_EQ(client.ReadAll().substr(0, 6), "hellos");
 }
 
 TEST_F(SerialPorts, PipeCarriesBothWaysAndMakesItsWriterWait) {

@@ -89,6 +89,20 @@ TEST(RunningRouter, DueChangesCanGoOverTheCardsNetworkInstead) {
   EXPECT_EQ(sim::words_of_bytes(calls[0].payload).back(), 11u << 16 | 4);
 }
 
+// The writers of both references fetch through one template, whose instances time into one record.
+TEST(RunningRouter, TimesTheWritersFetchingOfTheirChanges) {
+  Board board(Boot::FIRMWARE);
+  run_until_synced(board);
+  board.Run([] {
+    const u64 before = GetModifiedXpts_record.count;
+    EXPECT_TRUE(take(9, 3));
+    sleep_ms(200);
+    EXPECT_GT(GetModifiedXpts_record.count, before);
+    EXPECT_GT(GetModifiedXpts_record.total, 0u);
+    EXPECT_STREQ(GetModifiedXpts_record.name, "GetModifiedXpts");
+  });
+}
+
 TEST(RunningRouter, ARefreshNeverPutsAnOldSourceOverALaterTake) {
   Board board(Boot::FIRMWARE);
   run_until_synced(board);
