@@ -94,5 +94,21 @@ TEST(PartnerCalls, AForgedConfigurationFromTheRearUplinkDelaysNoReload) {
   EXPECT_LT(frame.now() - asked, 20s);  // As long as when nobody answers.
 }
 
+// A lone controller, and a partner whose calls the test makes up.
+TEST(PartnerCalls, APartnersTakeOfASourceThatNoCrosspointPacketCarriesIsRefusedAndNotTallied) {
+  Frame frame = Frame::Started(one_controller());
+  Client client = frame.Connect(frame.top(), 3737);
+  sim::RpcPeer partner(frame.host(202, sim::BETWEEN_CONTROLLERS), OWN_PORT);
+  const sim::IpAddress to = sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS);
+  const std::string output_30 = client.Ask(".IV30");
+
+  for (const u32 source : {1024, 1151}) send_takes(frame, partner, to, VIDEO, 29 << 16 | source);
+  EXPECT_EQ(client.ReadAll(), "");
+  EXPECT_EQ(client.Ask(".IV30"), output_30);
+
+  send_takes(frame, partner, to, VIDEO, 29 << 16 | 1023);
+  EXPECT_EQ(client.ReadLine(), ".UV030,1024");
+}
+
 }  // namespace
 }  // namespace zmx::test
