@@ -12,7 +12,7 @@ class RpcPartner {
 
   // Whether the call came from the partner. Any other sender is traced, but for this controller itself,
   // which hears its own broadcasts at every frame. Without a partner address, anyone on the network between
-  // the controllers may be the partner, as before it had one.
+  // the controllers may be the partner, so that a pair whose address is yet to be entered stays in step.
   bool Sent(RpcPeer caller, u32 procedure) const;
 
  private:
