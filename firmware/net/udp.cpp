@@ -141,18 +141,19 @@ int udp_sendto(udp_endpoint* endpoint, std::span<const u8> data, const sockaddr&
   return ip_output(std::move(m), header) == NET_OK ? static_cast<int>(data.size()) : -1;
 }
 
-int udp_recvfrom(udp_endpoint* endpoint, std::span<u8> buffer, sockaddr* from) {
+int udp_recvfrom(udp_endpoint* endpoint, std::span<u8> buffer, sockaddr* from, int* arrived_on) {
   procure(&endpoint->received, "p:udprecv");
-  return udp_recvfrom_nowait(endpoint, buffer, from);
+  return udp_recvfrom_nowait(endpoint, buffer, from, arrived_on);
 }
 
-int udp_recvfrom_nowait(udp_endpoint* endpoint, std::span<u8> buffer, sockaddr* from) {
+int udp_recvfrom_nowait(udp_endpoint* endpoint, std::span<u8> buffer, sockaddr* from, int* arrived_on) {
   const StackLock hold;
   const Packet datagram = endpoint->queue.Pop();
   if (!datagram) return 0;
   endpoint->queued_bytes -= m_length(*datagram);
   const Addressing addressing = *read_addressing(*datagram);  // It was read once before it was queued.
   if (from != nullptr) *from = addressing.from;
+  if (arrived_on != nullptr) *arrived_on = static_cast<int>(datagram->mh_if->index);
   return static_cast<int>(m_copydata(*datagram, addressing.payload_offset, buffer));
 }
 

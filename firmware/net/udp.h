@@ -47,11 +47,13 @@ int udp_bind(udp_endpoint* endpoint, const sockaddr& local);
 // The length, or -1: too long, no buffer or no route. An endpoint without a port is given one.
 int udp_sendto(udp_endpoint* endpoint, std::span<const u8> data, const sockaddr& to);
 
-// Both return how many bytes they copied, and discard the rest of the datagram. `from` may be null.
-int udp_recvfrom(udp_endpoint* endpoint, std::span<u8> buffer, sockaddr* from);
+// Both return how many bytes they copied, and discard the rest of the datagram. `from` may be null, and so
+// may `arrived_on`, the index of the interface that the datagram came in by.
+int udp_recvfrom(udp_endpoint* endpoint, std::span<u8> buffer, sockaddr* from, int* arrived_on = nullptr);
 
 // For a caller that has taken one post of `udp_event`. 0 when nothing is queued.
-int udp_recvfrom_nowait(udp_endpoint* endpoint, std::span<u8> buffer, sockaddr* from);
+int udp_recvfrom_nowait(udp_endpoint* endpoint, std::span<u8> buffer, sockaddr* from,
+                        int* arrived_on = nullptr);
 
 inline semaphore* udp_event(udp_endpoint* endpoint) { return &endpoint->received; }
 

@@ -45,6 +45,7 @@ void CZMXConfigServer::Init(const ConfigRouterIdentity* router, ConfigRpcClient*
   client_c_ = client_c;
   mac_ = netcfg_get_mac(RPC_CARD_INTERFACE);
   ResetPeers();
+  HearOnlyThePartner();  // A stranger's checksums could hold back a new configuration for good.
   Listen(listener_, "ZMXConfigServer", interface_b, port_b, mode);
   if (client_c != nullptr) Listen(second_listener_, "CZMXConfigServer", interface_c, port_c, mode);
 }

@@ -22,6 +22,7 @@ constexpr bool is_frame_or_none(u32 frame, u32 frames) { return frame < frames |
 
 void CZmxRPCServer::StartRpcServer(u32 controller_address) {
   rpc_controller_address_ = controller_address;
+  HearOnlyThePartner();  // Anyone else's take would move routes that nobody asked for, locked or not.
   Init("RPC_SERVER", RPC_PARTNER_INTERFACE, ROUTER_RPC_PORT, RPC_SERVER_PRIORITY);
 }
 

@@ -32,7 +32,7 @@ void CRtxRpcServer::Init(const char* name, int interface, u16 port, int priority
 
 void CRtxRpcServer::HandleCall(RpcPeer caller, std::span<const u8> datagram) {
   const std::optional<RpcCall> call = parse_rpc_call(datagram);
-  if (!call) return;
+  if (!call || (hears_only_partner_ && !partner_.Sent(caller, call->procedure))) return;
   switch (call->verdict) {
     case RpcCall::Verdict::GOOD:
       return Dispatch(*call, caller);

@@ -4,6 +4,7 @@
 
 #include "kernel/thread.h"
 #include "rpc/rpc_message.h"
+#include "rpc/rpc_partner.h"
 #include "rpc/rpc_socket.h"
 
 namespace zmx {
@@ -14,7 +15,8 @@ class CRtxRpcServer : Pinned {
  public:
   void Init(const char* name, int interface, u16 port, int priority);
 
-  // Dispatches the call, or sends the error reply that its header has earned.
+  // Dispatches the call, or sends the error reply that its header has earned; or drops it, if the server
+  // hears only the partner.
   void HandleCall(RpcPeer caller, std::span<const u8> datagram);
 
  protected:
@@ -34,6 +36,12 @@ class CRtxRpcServer : Pinned {
 
   ~CRtxRpcServer() = default;
 
+  // Before `Init`. Calls from anyone else are dropped without an answer, not even an error reply.
+  void HearOnlyThePartner() {
+    partner_.Load();
+    hears_only_partner_ = true;
+  }
+
   virtual bool Send(std::span<const u8> reply, RpcPeer caller);
   virtual void Dispatch(const RpcCall& call, RpcPeer caller) = 0;
 
@@ -41,6 +49,10 @@ class CRtxRpcServer : Pinned {
   void SendStatusReply(const RpcCall& call, RpcAcceptStatus status, RpcPeer caller);  // Without results.
 
   Listener listener_;
+
+ private:
+  RpcPartner partner_;
+  bool hears_only_partner_ = false;
 };
 
 }  // namespace zmx

@@ -7,14 +7,15 @@
 namespace zmx {
 namespace {
 
-using ReceiveCall = int (*)(udp_endpoint*, std::span<u8>, sockaddr*);
+using ReceiveCall = int (*)(udp_endpoint*, std::span<u8>, sockaddr*, int*);
 
 std::span<u8> take_datagram(ReceiveCall receive, udp_endpoint& endpoint, std::span<u8> buffer,
                             RpcPeer& sender) {
   sockaddr from;
-  const int size = receive(&endpoint, buffer, &from);
+  int interface = RPC_ANY_INTERFACE;
+  const int size = receive(&endpoint, buffer, &from, &interface);
   if (size <= 0) return {};
-  sender = {from.address, from.port};
+  sender = {from.address, from.port, interface};
   return buffer.first(static_cast<size_t>(size));
 }
 

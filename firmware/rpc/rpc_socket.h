@@ -8,16 +8,17 @@
 
 namespace zmx {
 
-// Addresses are numbers: 10.10.1.201 is 0x0A0A01C9.
-struct RpcPeer {
-  u32 address = 0;
-  u16 port = 0;
-};
-
 // Interfaces are the indexes of the Ethernet units.
 inline constexpr int RPC_ANY_INTERFACE = -1;
 inline constexpr int RPC_CARD_INTERFACE = NETWORK_BACKPLANE_B;
 inline constexpr int RPC_PARTNER_INTERFACE = NETWORK_INTER_FC;
+
+// Addresses are numbers: 10.10.1.201 is 0x0A0A01C9.
+struct RpcPeer {
+  u32 address = 0;
+  u16 port = 0;
+  int interface = RPC_ANY_INTERFACE;  // That a call came in by; a send ignores it.
+};
 
 class RpcSocket : Pinned {
  public:

@@ -1,4 +1,5 @@
-// The services on UDP. A record is a datagram; for RPC, a byte before it chooses the server.
+// The services on UDP. A record is a datagram; for RPC, a byte before it chooses the server and the sender,
+// which may be the partner, so that what lies behind the check of the sender is reached too.
 #include "rpc/card_rpc.h"
 #include "rpc/config_exchange.h"
 #include "rpc/router_rpc.h"
@@ -12,6 +13,9 @@ namespace {
 constexpr size_t LARGEST_DATAGRAM = 1472;
 constexpr u16 OWN_PORT = 700;
 constexpr u8 PARTNER = 202;
+constexpr u8 STRANGER = 66;
+constexpr u8 REAR_HOST = 250;
+constexpr u8 BROADCAST = 255;
 
 struct Service {
   sim::Network network;
@@ -26,16 +30,25 @@ constexpr Service RPC_SERVERS[] = {
 };
 constexpr Service SNMP_AGENT = {sim::BACKPLANE_B, 161};
 
-void send(Rig& rig, Service service, Input datagram) {
-  sim::Host& host = rig.host(PARTNER, service.network);
+// The partner, a stranger beside it, or the host behind the rear uplink, which broadcasts there.
+enum Sender { FROM_PARTNER, FROM_STRANGER, FROM_REAR_HOST, SENDERS };
+
+void send(Rig& rig, Service service, Input datagram, Sender sender = FROM_PARTNER) {
+  const sim::Network network = sender == FROM_REAR_HOST ? sim::BACKPLANE_B : service.network;
+  sim::Host& host = rig.host(sender == FROM_PARTNER    ? PARTNER
+                             : sender == FROM_STRANGER ? STRANGER
+                                                       : REAR_HOST,
+                             network);
+  const sim::IpAddress to = sender == FROM_REAR_HOST ? sim::address_on(network, BROADCAST)
+                                                     : sim::controller_address(Slot::TOP, network);
   host.OnUdp(OWN_PORT, [](const sim::Datagram& /*answer*/) {});
-  host.SendUdp(OWN_PORT, {sim::controller_address(Slot::TOP, service.network), service.port},
-               sim::bytes_of(datagram.substr(0, LARGEST_DATAGRAM)));
+  host.SendUdp(OWN_PORT, {to, service.port}, sim::bytes_of(datagram.substr(0, LARGEST_DATAGRAM)));
   rig.Pass(1ms);
 }
 
-std::string call(Server server, u32 procedure, const sim::Words& arguments) {
-  return static_cast<char>(server) + sim::text_of(sim::bytes_of_words(sim::rpc_call(procedure, arguments)));
+std::string call(Server server, u32 procedure, const sim::Words& arguments, Sender sender = FROM_PARTNER) {
+  const auto choice = static_cast<char>(server + sender * std::size(RPC_SERVERS));
+  return choice + sim::text_of(sim::bytes_of_words(sim::rpc_call(procedure, arguments)));
 }
 
 // In the basic encoding rules; fewer than 128 bytes.
@@ -59,8 +72,9 @@ std::string snmp_message(Request request, const std::string& object, const std::
 void run_rpc(Input input) {
   Rig& rig = Rig::Get();
   for (Input record : records_of(input)) {
-    const Service& server = RPC_SERVERS[take_number(record) % std::size(RPC_SERVERS)];
-    send(rig, server, record);
+    const unsigned choice = take_number(record);
+    const Service& server = RPC_SERVERS[choice % std::size(RPC_SERVERS)];
+    send(rig, server, record, static_cast<Sender>(choice / std::size(RPC_SERVERS) % SENDERS));
     parse_rpc_reply(sim::bytes_of(record), 1);
   }
 }
@@ -83,6 +97,9 @@ Seeds rpc_seeds() {
       joined({call(STATUS, RPC_PROC_FC_STATUS, {0, 9, 1, 0}),
               call(STATUS, RPC_PROC_FC_RELEASE_CONTROL, {0, 9})}),
       call(HEARTBEAT, RPC_PROC_CONTROLLER_HEARTBEAT, {0, 5, 1}),
+      joined({call(ROUTER, RPC_PROC_XPT_MTAKE, {1, 3, 4, 1, 0, 0x000B0004}, FROM_REAR_HOST),
+              call(CONFIG, RPC_PROC_CONFIG_INFO, sim::Words(16), FROM_STRANGER),
+              call(STATUS, RPC_PROC_FC_RELEASE_CONTROL, {0, 9}, FROM_REAR_HOST)}),
       static_cast<char>(CARD) + sim::text_of(sim::bytes_of_words(sim::rpc_reply(1, 0, {1, 2}))),
   };
 }

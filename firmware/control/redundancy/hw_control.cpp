@@ -7,7 +7,6 @@
 #include "control/redundancy/control_state.h"
 #include "kernel/print.h"
 #include "kernel/trace.h"
-#include "net/netcfg.h"
 
 namespace zmx {
 namespace {
@@ -36,7 +35,7 @@ void HwControl::Init(u64 own_id) {
   {
     const MutexLock hold(mutex_);
     own_id_ = own_id;
-    partner_address_ = netcfg_get_remote();
+    partner_.Load();
     extra_delay_ = CPlatformServices::IsPrimaryCard() ? 0 : BOTTOM_CARD_DELAY;
     frames_since_status_ = STATUS_PERIOD;
     client_.init();
@@ -153,11 +152,12 @@ void HwControl::OnRpcCall(const RpcCall& call, RpcPeer caller) {
   switch (call.procedure) {
     case RPC_PROC_FC_STATUS:
       trace("FC_RED: RPC_PROC_FC_STATUS received\n");
-      if (const auto status = parse_status(call.arguments); status && MayBePartner(caller)) OnStatus(*status);
+      if (const auto status = parse_status(call.arguments); status && partner_.Sent(caller, call.procedure))
+        OnStatus(*status);
       break;
     case RPC_PROC_FC_RELEASE_CONTROL:
       trace("FC_RED: RPC_PROC_FC_RELEASE_CONTROL received\n");
-      if (const auto id = parse_release_request(call.arguments); id && MayBePartner(caller))
+      if (const auto id = parse_release_request(call.arguments); id && partner_.Sent(caller, call.procedure))
         OnReleaseRequest(*id);
       break;
     case RPC_PROC_CONTROLLER_HEARTBEAT:
@@ -167,11 +167,6 @@ void HwControl::OnRpcCall(const RpcCall& call, RpcPeer caller) {
     default:
       trace_printf(TRACE_FC_REDUNDANCY, "Unknown proc id %d\n", call.procedure);
   }
-}
-
-// The address is fixed before the servers start.
-bool HwControl::MayBePartner(RpcPeer caller) const {
-  return partner_address_ == 0 || caller.address == partner_address_;
 }
 
 void HwControl::OnStatus(const FcStatus& status) {

@@ -52,7 +52,6 @@ class HwControl final : public IRpcListener, Pinned {
   void OnStatus(const FcStatus& status);
   void OnReleaseRequest(u64 requester);
   void OnHeartbeat(const ControllerHeartbeat& heartbeat);
-  bool MayBePartner(RpcPeer caller) const;
 
   void Decide();
   void DecideWithPartnerStandingBy();
@@ -71,7 +70,7 @@ class HwControl final : public IRpcListener, Pinned {
   bool in_control_ = false;
   std::array<SystemController, 4> system_controllers_;
 
-  u32 partner_address_ = 0;       // 0 when it is not set.
+  RpcPartner partner_;
   std::optional<u64> remote_id_;  // Nothing before its first status.
   u32 remote_flags_ = 0;
   u32 remote_count_ = 0;

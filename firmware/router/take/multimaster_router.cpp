@@ -8,6 +8,7 @@
 #include "kernel/profile.h"
 #include "kernel/trace.h"
 #include "router/cards/zmx_router.h"
+#include "router/flink/packet.h"
 #include "router/take/references.h"
 
 namespace zmx {
@@ -184,12 +185,23 @@ void CZmxMultiMasterRouter::xptmtake(u32 sender, u32 frame50, u32 frame60, u32 l
   if (!started_ || IsOwnSender(sender)) return;
 
   for (const auto [destination, value] : crosspoints) {
-    if (destination >= MAX_DESTS || !is_valid_value(level, value)) continue;
+    if (destination >= MAX_DESTS || !is_valid_value(level, value) ||
+        !CanBeSwitched(destination, value, level))
+      continue;
     if (!synced_) startup_.table.Fix(destination, level);
     modified_.Mark(level, destination, value);
     ReceiveSetXpt({destination, value}, level, sender, {frame50, frame60});
     ++xpts_received_;
   }
+}
+
+// A partner's take is refused as a local one would be: else every port would be told of a route that no
+// crosspoint packet can carry. A monitor card's routes name other things than inputs.
+bool CZmxMultiMasterRouter::CanBeSwitched(TSrcDest destination, u16 value, TLevelIdx level) const {
+  if (level != LEVEL_VIDEO || value <= FLINK_MAX_SOURCE || value == NO_SOURCE) return true;
+  if (router_->IsServedByMonitorCard(destination)) return true;
+  trace_printf(TRACE_TAKE, "input out of range: IP = %d Max I=%u\n", value, FLINK_MAX_SOURCE + 1);
+  return false;
 }
 
 // A controller hears its own broadcasts.

@@ -1,0 +1,114 @@
+// The calls that keep the two controllers in step count only from the partner, on the network between them:
+// a host on the rear uplink that makes them moves nothing, and gets no answer.
+#include <gtest/gtest.h>
+
+#include "sim/peers/host.h"
+#include "sim/peers/rpc_peer.h"
+#include "tests/support/frame.h"
+
+namespace zmx::test {
+namespace {
+
+constexpr u16 ROUTER_PORT = 17750;
+constexpr u16 CONFIG_PORT = 17764;
+constexpr u16 OWN_PORT = 700;
+constexpr u32 XPT_MTAKE = 23;
+constexpr u32 NO_SUCH_PROCEDURE = 24;
+constexpr u32 CONFIG_INFO = 81;
+constexpr u32 PARTNER_ID = 129;  // The bottom controller's.
+constexpr u32 VIDEO = 0;
+constexpr u32 LOCK = 2;
+
+const sim::IpAddress REAR_BROADCAST = sim::address_on(sim::BACKPLANE_B, 255);
+
+// Takes as the bottom controller would send them, at every frame number that either reference has.
+void send_takes(Frame& frame, sim::RpcPeer& peer, sim::IpAddress to, u32 level, u32 crosspoint) {
+  for (u32 frame50 = 0, frame60 = 0; frame60 < 30; ++frame50, ++frame60) {
+    peer.Call({to, ROUTER_PORT}, XPT_MTAKE, {PARTNER_ID, frame50 % 25, frame60, 1, level, crosspoint});
+    frame.RunFor(11ms);
+  }
+}
+
+TEST(PartnerCalls, AHostOnTheRearUplinkMovesNoRouteAndNoLockAndGetsNoAnswer) {
+  Frame frame = Frame::Started();
+  Client top = frame.Connect(frame.top(), 3737);
+  Client bottom = frame.Connect(frame.bottom(), 3737);
+  ASSERT_EQ(top.Ask(".SV12,5"), ".UV012,005");
+  ASSERT_EQ(top.Ask(".BL12"), ".BA012,255");
+  const std::string output_20 = top.Ask(".IV20");
+  const std::optional<int> input_at_20 = frame.InputAt(20);
+  bottom.ReadAll();
+
+  // One has its own address, the other that of the partner, on the wrong network.
+  sim::Host impostor(frame.engine(), frame.lan(sim::BACKPLANE_B),
+                     sim::controller_address(Slot::BOTTOM, sim::BETWEEN_CONTROLLERS));
+  sim::RpcPeer stranger(frame.host(), OWN_PORT);
+  sim::RpcPeer posing_as_partner(impostor, OWN_PORT);
+  for (sim::RpcPeer* peer : {&stranger, &posing_as_partner}) {
+    for (const sim::IpAddress to : {sim::controller_address(Slot::TOP), REAR_BROADCAST}) {
+      send_takes(frame, *peer, to, VIDEO, 11 << 16 | 99);  // Output 12, locked, and output 20, not.
+      send_takes(frame, *peer, to, VIDEO, 19 << 16 | 99);
+      send_takes(frame, *peer, to, LOCK, 11 << 16 | 0);
+      peer->Call({to, ROUTER_PORT}, NO_SUCH_PROCEDURE, {});
+    }
+  }
+  EXPECT_EQ(top.ReadAll(2s), "");
+  EXPECT_EQ(bottom.ReadAll(), "");
+  EXPECT_TRUE(stranger.TakeMessages().empty());
+  EXPECT_TRUE(posing_as_partner.TakeMessages().empty());
+  for (Client* client : {&top, &bottom}) {
+    EXPECT_EQ(client->Ask(".IV12"), ".AV012,005");
+    EXPECT_EQ(client->Ask(".IV20"), output_20);
+    EXPECT_EQ(client->Ask(".BI12"), ".BA012,255");
+  }
+  EXPECT_EQ(frame.InputAt(12), 5);
+  EXPECT_EQ(frame.InputAt(20), input_at_20);
+
+  // The partner's calls still count.
+  EXPECT_EQ(top.Ask(".SV20,7"), ".UV020,007");
+  EXPECT_EQ(bottom.ReadLine(), ".UV020,007");
+}
+
+TEST(PartnerCalls, AForgedConfigurationFromTheRearUplinkDelaysNoReload) {
+  Frame frame = Frame::Started(one_controller());
+  Client client = frame.Connect(frame.top(), 3737);
+  sim::RpcPeer stranger(frame.host(), OWN_PORT);
+  const sim::Words mac = {2, 0, 0, 0, 0, 9};
+  sim::Words info = {0x1234, 0x5678};
+  info.insert(info.end(), mac.begin(), mac.end());
+  info.push_back(3);  // Both checksums are valid.
+  info.insert(info.end(), mac.begin(), mac.end());
+  info.push_back(1);
+
+  frame.console().Clear();
+  client.SendLine(".#12");
+  const sim::Time asked = frame.now();
+  bool activated = false;
+  while (!activated && frame.now() - asked < 30s) {
+    for (const sim::IpAddress to : {sim::controller_address(Slot::TOP), REAR_BROADCAST})
+      stranger.Call({to, CONFIG_PORT}, CONFIG_INFO, info);
+    frame.RunFor(100ms);
+    activated = frame.console().Contains("activated new config");
+  }
+  ASSERT_TRUE(activated);
+  EXPECT_LT(frame.now() - asked, 20s);  // As long as when nobody answers.
+}
+
+// A lone controller, and a partner whose calls the test makes up.
+TEST(PartnerCalls, APartnersTakeOfASourceThatNoCrosspointPacketCarriesIsRefusedAndNotTallied) {
+  Frame frame = Frame::Started(one_controller());
+  Client client = frame.Connect(frame.top(), 3737);
+  sim::RpcPeer partner(frame.host(202, sim::BETWEEN_CONTROLLERS), OWN_PORT);
+  const sim::IpAddress to = sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS);
+  const std::string output_30 = client.Ask(".IV30");
+
+  for (const u32 source : {1024, 1151}) send_takes(frame, partner, to, VIDEO, 29 << 16 | source);
+  EXPECT_EQ(client.ReadAll(), "");
+  EXPECT_EQ(client.Ask(".IV30"), output_30);
+
+  send_takes(frame, partner, to, VIDEO, 29 << 16 | 1023);
+  EXPECT_EQ(client.ReadLine(), ".UV030,1024");
+}
+
+}  // namespace
+}  // namespace zmx::test
