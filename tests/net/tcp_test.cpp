@@ -287,6 +287,59 @@ TEST_F(Tcp, TimeWaitAnswersARepeatedFinAndYieldsToANewSyn) {
   EXPECT_EQ(sockets_in_use(), 2);
 }
 
+// The pool has a record for the listener and one for the closed connection; idle sockets take the rest.
+TEST_F(Tcp, WithNoRecordLeftAClosedConnectionGivesWayAndIsResetIfItWaitsOnThePeer) {
+  struct Case {
+    const char* state;
+    std::function<void()> leave;
+    Lines heard;
+  };
+  const std::vector<Case> cases = {
+      {"FIN_WAIT_1", [&] { Close(); }, {"RA 2 1"}},
+      {"FIN_WAIT_2",
+       [&] {
+         Close();
+         Say(ACK, 1, 2);
+       },
+       {"RA 2 1"}},
+      {"CLOSING",
+       [&] {
+         Close();
+         Say(ACK | FIN, 1, 1);
+       },
+       {"RA 2 2"}},
+      {"LAST_ACK",
+       [&] {
+         Say(ACK | FIN, 1, 1);
+         Close();
+       },
+       {"RA 2 2"}},
+      {"TIME_WAIT",
+       [&] {
+         Close();
+         Say(ACK | FIN, 1, 2);
+       },
+       {}},
+  };
+  for (const auto& [state, leave, heard] : cases) {
+    SCOPED_TRACE(state);
+    own_iss += 1000;
+    Open();
+    leave();
+    std::vector<int> idle(MAX_SOCKETS - 2);
+    board.Run([&] {
+      for (int& other : idle) other = socket();
+    });
+    const auto opened = board.Spawn([&] { idle.push_back(socket()); });
+    EXPECT_EQ(Hear(), heard);
+    ASSERT_TRUE(*opened);
+    board.Run([&] {
+      for (const int other : idle) socket_close(other);
+    });
+    EXPECT_EQ(sockets_in_use(), 1);
+  }
+}
+
 TEST_F(Tcp, KeepsAliveOnlyWhenAsked) {
   Open();
   EXPECT_THAT(SkipSeconds(8000), IsEmpty());
