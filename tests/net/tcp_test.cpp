@@ -252,6 +252,21 @@ TEST_F(Tcp, ProbesAWindowThatClosedOnItsData) {
   EXPECT_THAT(Say(ACK, 2, 102), ElementsAre("PA 102+99 2"));
 }
 
+TEST_F(Tcp, KeepsProbingAClosedWindowOnlyWhileThePeerAnswers) {
+  Open();
+  Write(200);
+  window = 0;
+  Say(ACK, 1, 101);
+  for (int minute = 0; minute < 15; ++minute) {
+    EXPECT_THAT(SkipSeconds(60), testing::Each("A 101+1 1"));
+    Say(ACK, 1, 101);
+  }
+  Close();
+  EXPECT_THAT(SkipSeconds(590), testing::Each("A 101+1 1"));
+  EXPECT_THAT(SkipSeconds(70), testing::Contains("RA 201 1"));
+  EXPECT_EQ(sockets_in_use(), 1);
+}
+
 TEST_F(Tcp, AFinThatFindsNoBufferIsSentLater) {
   Open();
   board.Run([this] {
