@@ -259,18 +259,39 @@ TEST_F(Sockets, APeerThatIsStuckBehindAClosedSocketIsReset) {
   EXPECT_EQ(sockets_in_use(), 1);
 }
 
-TEST_F(Sockets, SocketWaitsForARecordWhileClosedConnectionsFinish) {
+// Each peer acknowledges the FIN and keeps its own end open, so its closed socket waits on it for ten
+// minutes.
+TEST_F(Sockets, WithoutAFreeRecordTheConnectionClosedFirstIsReset) {
   std::vector<sim::Host::Connection> visits;
   while (sockets_in_use() < MAX_SOCKETS) {
     visits.push_back(Visit());
     board.Run([&, fd = Accept()] { socket_close(fd); });
   }
-  const auto opened = board.Spawn([] { EXPECT_EQ(socket(), 1); });
+  const auto latecomer = Visit();
+  EXPECT_TRUE(latecomer->established());
+  board.Run([] { EXPECT_EQ(socket(), 1); }, 1s);
+  for (size_t n = 0; n < visits.size(); ++n) EXPECT_EQ(visits[n]->was_reset(), n < 2) << n;
+  EXPECT_EQ(sockets_in_use(), MAX_SOCKETS);
+}
+
+// A listener and 30 open connections hold the descriptors; one more waits to be accepted.
+TEST_F(Sockets, SocketWaitsForARecordWhileEveryConnectionIsOpen) {
+  std::vector<sim::Host::Connection> visits;
+  std::vector<int> fds;
+  while (sockets_in_use() < MAX_SOCKETS - 1) {
+    visits.push_back(Visit());
+    fds.push_back(Accept());
+  }
+  visits.push_back(Visit());
+  ASSERT_EQ(sockets_in_use(), MAX_SOCKETS);
+  const auto opened = board.Spawn([] { EXPECT_EQ(socket(), MAX_SOCKETS - 1); });
   board.RunFor(1s);
   EXPECT_FALSE(*opened);
-  visits[7]->Close();
+  board.Run([&] { socket_close(fds[7]); });
   board.Settle();
   EXPECT_TRUE(*opened);
+  EXPECT_TRUE(visits[7]->was_reset());
+  EXPECT_FALSE(visits.back()->was_reset());
 }
 
 TEST(SocketsBehindAGateway, ConnectFromTheAddressOfTheRoutesInterface) {

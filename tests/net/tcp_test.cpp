@@ -252,6 +252,21 @@ TEST_F(Tcp, ProbesAWindowThatClosedOnItsData) {
   EXPECT_THAT(Say(ACK, 2, 102), ElementsAre("PA 102+99 2"));
 }
 
+TEST_F(Tcp, KeepsProbingAClosedWindowOnlyWhileThePeerAnswers) {
+  Open();
+  Write(200);
+  window = 0;
+  Say(ACK, 1, 101);
+  for (int minute = 0; minute < 15; ++minute) {
+    EXPECT_THAT(SkipSeconds(60), testing::Each("A 101+1 1"));
+    Say(ACK, 1, 101);
+  }
+  Close();
+  EXPECT_THAT(SkipSeconds(590), testing::Each("A 101+1 1"));
+  EXPECT_THAT(SkipSeconds(70), testing::Contains("RA 201 1"));
+  EXPECT_EQ(sockets_in_use(), 1);
+}
+
 TEST_F(Tcp, AFinThatFindsNoBufferIsSentLater) {
   Open();
   board.Run([this] {
@@ -285,6 +300,59 @@ TEST_F(Tcp, TimeWaitAnswersARepeatedFinAndYieldsToANewSyn) {
   own_iss += 1000;
   Open();
   EXPECT_EQ(sockets_in_use(), 2);
+}
+
+// The pool has a record for the listener and one for the closed connection; idle sockets take the rest.
+TEST_F(Tcp, WithNoRecordLeftAClosedConnectionGivesWayAndIsResetIfItWaitsOnThePeer) {
+  struct Case {
+    const char* state;
+    std::function<void()> leave;
+    Lines heard;
+  };
+  const std::vector<Case> cases = {
+      {"FIN_WAIT_1", [&] { Close(); }, {"RA 2 1"}},
+      {"FIN_WAIT_2",
+       [&] {
+         Close();
+         Say(ACK, 1, 2);
+       },
+       {"RA 2 1"}},
+      {"CLOSING",
+       [&] {
+         Close();
+         Say(ACK | FIN, 1, 1);
+       },
+       {"RA 2 2"}},
+      {"LAST_ACK",
+       [&] {
+         Say(ACK | FIN, 1, 1);
+         Close();
+       },
+       {"RA 2 2"}},
+      {"TIME_WAIT",
+       [&] {
+         Close();
+         Say(ACK | FIN, 1, 2);
+       },
+       {}},
+  };
+  for (const auto& [state, leave, heard] : cases) {
+    SCOPED_TRACE(state);
+    own_iss += 1000;
+    Open();
+    leave();
+    std::vector<int> idle(MAX_SOCKETS - 2);
+    board.Run([&] {
+      for (int& other : idle) other = socket();
+    });
+    const auto opened = board.Spawn([&] { idle.push_back(socket()); });
+    EXPECT_EQ(Hear(), heard);
+    ASSERT_TRUE(*opened);
+    board.Run([&] {
+      for (const int other : idle) socket_close(other);
+    });
+    EXPECT_EQ(sockets_in_use(), 1);
+  }
 }
 
 TEST_F(Tcp, KeepsAliveOnlyWhenAsked) {

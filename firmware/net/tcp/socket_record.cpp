@@ -8,13 +8,14 @@ namespace zmx {
 namespace {
 
 std::array<Socket, MAX_SOCKETS> records;
+u32 closes = 0;
 
 // First in, first out: a thread may still be waking from a semaphore of a record that was just freed.
 TIntrusiveList<Socket> free_records;
 Waiters record_waiters;
 
 Socket* take_record() {
-  if (!free_records.NotEmpty()) tcp_end_oldest_time_wait();
+  if (!free_records.NotEmpty()) tcp_reclaim_closed();
   Socket* so = free_records.RemoveHead();
   if (so == nullptr) return nullptr;
   so->so_options = 0;
@@ -109,6 +110,7 @@ NetError soclose(Socket& so) {
   }
   ZMX_ASSERT((so.so_state & SS_NOFDREF) == 0);
   so.so_state |= SS_NOFDREF;
+  so.closed_order = ++closes;
   return error;
 }
 

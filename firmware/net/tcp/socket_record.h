@@ -31,6 +31,7 @@ struct Socket : TIntrusiveNode<> {
   NetError so_error = NET_OK;  // From TCP, for the next call.
   inpcb* so_pcb = nullptr;     // Null once TCP has let go.
   int calls_inside = 0;
+  u32 closed_order = 0;  // Counts the closes, so that the one closed first is the first to give way.
 
   Socket* so_head = nullptr;  // Its listener, until it is accepted.
   bool accepting = false;

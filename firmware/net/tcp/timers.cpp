@@ -24,8 +24,10 @@ bool retransmit(tcpcb& tp) {
   return true;
 }
 
-// A peer may keep its window closed for as long as it likes.
+// A peer may keep its window closed for as long as it likes, but only while it answers the probes: one that
+// has gone away would keep the connection for ever, and with it a closed socket's record.
 bool probe_window(tcpcb& tp) {
+  if (tp.t_idle >= TCP_MAX_IDLE_TICKS) return time_out(tp);
   tcp_setpersist(tp);
   tcp_output(tp, true);
   return true;

@@ -49,6 +49,11 @@ NetError finish_sending(tcpcb& tp) {
   return tcp_output(tp);
 }
 
+// Our FIN has gone, or is about to, and the connection cannot end before the peer answers.
+bool waits_on_peer(TcpState state) {
+  return state == FIN_WAIT_1 || state == CLOSING || state == LAST_ACK || state == FIN_WAIT_2;
+}
+
 NetError disconnect(tcpcb& tp) {
   if (tp.t_state < ESTABLISHED) {
     tcp_close(tp);
@@ -114,14 +119,20 @@ NetError tcp_ctloutput(Socket& so, int option, std::optional<bool> on) {
   return NET_OK;
 }
 
-void tcp_end_oldest_time_wait() {
+void tcp_reclaim_closed() {
   tcpcb* oldest = nullptr;
   for (const inpcb& pcb : in_pcbs()) {
     if (pcb.tp->t_state != TIME_WAIT || !pcb.so->IsAbandoned()) continue;
     // Of two that have waited as many ticks, the later in the list was opened first.
     if (oldest == nullptr || pcb.tp->t_timer[TCPT_2MSL] <= oldest->t_timer[TCPT_2MSL]) oldest = pcb.tp;
   }
-  if (oldest != nullptr) tcp_close(*oldest);
+  if (oldest != nullptr) return tcp_close(*oldest);
+  for (const inpcb& pcb : in_pcbs()) {
+    if (!waits_on_peer(pcb.tp->t_state) || !pcb.so->IsAbandoned()) continue;
+    if (oldest == nullptr || static_cast<s32>(pcb.so->closed_order - oldest->so().closed_order) < 0)
+      oldest = pcb.tp;
+  }
+  if (oldest != nullptr) tcp_drop(*oldest, NET_ECONNABORTED);
 }
 
 }  // namespace zmx

@@ -33,7 +33,9 @@ NetError tcp_usrreq(Socket& so, TcpRequest request, sockaddr* address = nullptr)
 // Sets an option of TCP's level. `on` is empty when the caller's value was too short.
 NetError tcp_ctloutput(Socket& so, int option, std::optional<bool> on);
 
-// Frees a socket record, if a closed connection is only sitting out TIME_WAIT in one.
-void tcp_end_oldest_time_wait();
+// Frees a socket record that a closed connection holds: one that only sits out TIME_WAIT, or else the oldest
+// of those that still wait on their peer, which is reset. A peer that keeps connecting and never closes would
+// otherwise hold every record for ten minutes, and no port could take a connection.
+void tcp_reclaim_closed();
 
 }  // namespace zmx
