@@ -1,6 +1,7 @@
 // The cards of a whole frame, seen from a control client and from the outputs.
 #include <gtest/gtest.h>
 
+#include "sim/board/peripherals.h"
 #include "sim/frame/card_cage.h"
 #include "tests/support/frame.h"
 
@@ -126,6 +127,29 @@ TEST(Cards, ASecondFrameCarriesItsOwnOutputsAndOffersItsInputs) {
   EXPECT_EQ(frame.InputAt(600), std::nullopt);
   far_card.Insert();
   EXPECT_TRUE(frame.RunUntil([&] { return frame.InputAt(600) == 700; }, 10s));
+}
+
+// The controller in control finds a card again after it was pulled, and loses its power before it has loaded
+// it. The other one knows the card from its own last turn in control, and the card answers as if all was
+// well.
+TEST(Cards, OneThatWasFoundAgainJustBeforeAPowerCutIsLoadedByTheOtherController) {
+  Frame frame = Frame::Started();
+  for (const Slot slot : {Slot::BOTTOM, Slot::TOP}) {
+    frame.controller(slot).peripherals().panel.Press(sim::Button::TAKE_CONTROL, 2200ms);
+    ASSERT_TRUE(frame.RunUntil([&] { return frame.controller(slot).InControl(); }, 10s));
+    frame.RunFor(1s);
+    frame.RunUntilReady();
+  }
+  take_pattern(frame);
+
+  sim::Card& card = frame.cards().card(65);
+  card.Pull();
+  frame.RunFor(1s);
+  card.Insert();
+  ASSERT_TRUE(frame.engine().RunUntil([&] { return card.running(); }, 5s, 10us)) << "the top one queries it";
+  frame.top().PowerOff();
+  ASSERT_TRUE(frame.RunUntil([&] { return frame.bottom().InControl(); }, 13s));
+  EXPECT_TRUE(pattern_returns(frame, 20s)) << outputs_off_pattern(frame) << " outputs carry another input";
 }
 
 }  // namespace

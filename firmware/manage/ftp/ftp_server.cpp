@@ -2,6 +2,7 @@
 
 #include "base/c_string.h"
 #include "kernel/thread.h"
+#include "kernel/time_base.h"
 #include "manage/ftp/commands.h"
 #include "manage/socket_wait.h"
 #include "net/ftp_syntax.h"
@@ -61,13 +62,18 @@ void serve_next_client(const OwnedSocket& listener) {
       .control = std::move(control), .peer = peer, .data_address = peer, .directory = first_directory()};
   FtpLineReader reader;
 
+  // The silence is the client's own: one that is turned away meanwhile does not prolong it.
+  u32 last_heard = tb_now_ms32();
   while (!session.closing) {
+    const u32 silent_ms = tb_now_ms32() - last_heard;
+    const u32 limit_ms = silent_ms < IDLE_LIMIT_MS ? IDLE_LIMIT_MS - silent_ms : 0;
     const Woken woken =
-        wait_for({.listener = &listener, .connection = &session.control, .limit_ms = IDLE_LIMIT_MS});
+        wait_for({.listener = &listener, .connection = &session.control, .limit_ms = limit_ms});
     if (woken == Woken::BY_CLIENT) {
       turn_away(listener, session.peer);
     } else if (woken == Woken::BY_DATA) {
       take_input(session, reader);
+      last_heard = tb_now_ms32();
     } else {
       ftp_reply(session.control, 223, "Inactivity timeout, closing connection");
       session.closing = true;

@@ -80,9 +80,14 @@ int flink_thread(void* /*unused*/) {
     const bool in_control = fc_is_in_control();
     flink_select_link(in_control);
 
-    // Takes made while nobody was in control have been stored and tallied, but never sent.
-    if (in_control && !was_in_control)
+    if (in_control && !was_in_control) {
+      // What this controller knew of the cards is from its last turn in control. Meanwhile a card may have
+      // been pulled and found again by the partner, which then lost control before it had loaded the card:
+      // such a card answers every read, and holds nothing. So each card is found and loaded afresh.
+      router.RequestCardReinit();
+      // Takes made while nobody was in control have been stored and tallied, but never sent.
       router.RefreshOutputXpts(router.GetMinDestination(), router.GetMaxDestination());
+    }
     was_in_control = in_control;
 
     if (in_control) {

@@ -324,6 +324,18 @@ TEST_F(FtpServer, ServesOneClientUntilItLeavesOrFallsSilent) {
   EXPECT_TRUE(Ends(third.control().connection()));
 }
 
+// Or a client that has vanished without a word would hold the server for as long as others keep trying.
+TEST_F(FtpServer, ALatecomerKeepsNoSilentSessionAlive) {
+  FtpClient silent = LoggedIn();
+  for (int knock = 0; knock < 2; ++knock) {
+    EXPECT_EQ(silent.Reply(70s), "");
+    FtpClient latecomer(board);
+    EXPECT_EQ(latecomer.greeting().substr(0, 4), "420 ");
+  }
+  EXPECT_EQ(silent.Reply(38s), "");
+  EXPECT_EQ(silent.Reply(4s), "223 Inactivity timeout, closing connection");
+}
+
 TEST_F(FtpServer, SiteRebootAnswersAndResetsTheBoard) {
   FtpClient ftp = LoggedIn();
   const unsigned boots = board.top().boots();
