@@ -1,8 +1,11 @@
 #include "board/serial/buffered_serial_port.h"
 
+#include <algorithm>
+
 #include "arch/bus.h"
 #include "base/assert.h"
 #include "kernel/memory.h"
+#include "kernel/timeout.h"
 
 namespace zmx {
 
@@ -101,6 +104,26 @@ void BufferedSerialPort::flush_tx() {
   WakeWaiters();
 }
 
+void BufferedSerialPort::drain_tx() {
+  const MutexLock hold(lock_);
+  if (uart_ == nullptr) return;
+  Deadline deadline(DrainLimitMs());
+  while (transmit_.queued() != 0)
+    if (!drained_.Await(TransmitRing::SIZE, lock_, deadline.event())) return;
+}
+
+// What is queued, in the longest character, at the line's rate; but a line too slow for that, or stopped,
+// holds the restart of a protocol no longer than a whole ring takes at 9600 baud. A channel whose rate is its
+// hardware's own is given that time too.
+u64 BufferedSerialPort::DrainLimitMs() const {
+  constexpr u64 LONGEST_CHARACTER_BITS = 12;
+  constexpr u64 SERVICE_MS = 20;  // For the interrupt thread to report the last piece done.
+  constexpr u64 LONGEST_MS = 1300;
+  if (settings_.baud == 0) return LONGEST_MS;
+  return std::min(transmit_.queued() * LONGEST_CHARACTER_BITS * 1000 / settings_.baud + SERVICE_MS,
+                  LONGEST_MS);
+}
+
 void BufferedSerialPort::Service() {
   const MutexLock hold(lock_);
   uart_->poll();
@@ -110,6 +133,7 @@ void BufferedSerialPort::Service() {
 void BufferedSerialPort::WakeWaiters() {
   data_wanted_.Check(received_.size());
   room_wanted_.Check(transmit_.room());
+  drained_.Check(transmit_.room());
 }
 
 }  // namespace zmx

@@ -21,6 +21,7 @@ class BufferedSerialPort final : public SerialDevice {
   size_t read(std::span<u8> bytes, Block block) override;
   size_t write(std::span<const u8> bytes, Block block) override;
   void flush_tx() override;
+  void drain_tx() override;
   size_t rx_ready() override;
 
   // Whether the last write put all of its bytes into the ring. Takes the port's lock.
@@ -43,6 +44,7 @@ class BufferedSerialPort final : public SerialDevice {
   // A long read or write is woken with a quarter of the ring to spare, so that the line never rests.
   static constexpr size_t WAKE_LEVEL = 768;
 
+  u64 DrainLimitMs() const;
   void Service();
   void WakeWaiters();
 
@@ -56,6 +58,7 @@ class BufferedSerialPort final : public SerialDevice {
   TransmitRing transmit_;
   Threshold room_wanted_;
   bool last_write_whole_ = true;
+  Threshold drained_;  // Its level is the whole ring's room.
 
   Ring<u8, RECEIVE_CAPACITY> received_;
   Threshold data_wanted_;

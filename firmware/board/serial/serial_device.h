@@ -40,6 +40,10 @@ class SerialDevice : Pinned {
   // Discards what the hardware has not yet been given.
   virtual void flush_tx() = 0;
 
+  // Waits until the hardware has sent all that was written, but not for long: a line that has stopped, or
+  // crawls, holds nobody up.
+  virtual void drain_tx() = 0;
+
   // How many received bytes wait.
   virtual size_t rx_ready() = 0;
 

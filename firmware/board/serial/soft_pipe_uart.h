@@ -19,6 +19,7 @@ class SoftPipeUart final : public SerialDevice {
   size_t read(std::span<u8> bytes, Block block) override;
   size_t write(std::span<const u8> bytes, Block block) override;
   void flush_tx() override {}
+  void drain_tx() override {}  // What was written is in the peer's ring already.
   size_t rx_ready() override;
 
  private:

@@ -34,6 +34,18 @@ class Threshold {
     procure(&event_);
   }
 
+  // The same, unless `deadline` is posted first: then it returns false, with the lock held again.
+  bool Await(size_t level, kthread_mutex& lock, semaphore* deadline) {
+    level_ = level;
+    int taken = 0;
+    {
+      const MutexUnlock unlocked(lock);
+      taken = procure_one({&event_, deadline});
+    }
+    if (taken != 0) Cancel();
+    return taken == 0;
+  }
+
  private:
   void Post() {
     level_ = 0;

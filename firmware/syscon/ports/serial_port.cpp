@@ -54,8 +54,10 @@ bool CSerialPort::Open(TPortType type, int baud, int dataBits, bool rs422) {
   return true;
 }
 
+// The line that the last protocol began goes out whole: the next one's first line would run into it.
 void CSerialPort::Shutdown() {
   if (device_ == nullptr) return;
+  device_->drain_tx();
   open_channels &= ~(1u << channel_);
   device_ = nullptr;
   place_.id = -1;
