@@ -152,5 +152,21 @@ TEST(Cards, OneThatWasFoundAgainJustBeforeAPowerCutIsLoadedByTheOtherController)
   EXPECT_TRUE(pattern_returns(frame, 20s)) << outputs_off_pattern(frame) << " outputs carry another input";
 }
 
+// The controller that takes over loads every card afresh, and no output may pass another input meanwhile.
+TEST(Cards, KeepEveryOutputAtEveryInstantOfAFailOver) {
+  Frame frame = Frame::Started();
+  take_pattern(frame);
+  int most_off = 0;
+  frame.top().PowerOff();
+  frame.engine().RunUntil(
+      [&] {
+        most_off = std::max(most_off, outputs_off_pattern(frame));
+        return false;
+      },
+      30s, 1ms);
+  EXPECT_TRUE(frame.bottom().InControl());
+  EXPECT_EQ(most_off, 0) << "outputs left their input for a moment";
+}
+
 }  // namespace
 }  // namespace zmx::test
