@@ -8,7 +8,6 @@
 #include "kernel/profile.h"
 #include "kernel/trace.h"
 #include "router/cards/zmx_router.h"
-#include "router/flink/packet.h"
 #include "router/take/references.h"
 
 namespace zmx {
@@ -198,10 +197,8 @@ void CZmxMultiMasterRouter::xptmtake(u32 sender, u32 frame50, u32 frame60, u32 l
 // A partner's take is refused as a local one would be: else every port would be told of a route that no
 // crosspoint packet can carry. A monitor card's routes name other things than inputs.
 bool CZmxMultiMasterRouter::CanBeSwitched(TSrcDest destination, u16 value, TLevelIdx level) const {
-  if (level != LEVEL_VIDEO || value <= FLINK_MAX_SOURCE || value == NO_SOURCE) return true;
-  if (router_->IsServedByMonitorCard(destination)) return true;
-  trace_printf(TRACE_TAKE, "input out of range: IP = %d Max I=%u\n", value, FLINK_MAX_SOURCE + 1);
-  return false;
+  if (level != LEVEL_VIDEO || value == NO_SOURCE || router_->IsServedByMonitorCard(destination)) return true;
+  return CZMXRouter::IsSwitchableSource(value);
 }
 
 // A controller hears its own broadcasts.

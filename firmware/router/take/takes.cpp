@@ -53,6 +53,10 @@ bool CZMXRouter::CheckVideoTake(u16 source, u16 destination) {
     trace_printf(TRACE_TAKE, "Monitor route take not possible : OP = %d,IP = %d\n", destination, source);
     return false;
   }
+  return IsSwitchableSource(source);
+}
+
+bool CZMXRouter::IsSwitchableSource(u16 source) {
   if (source <= FLINK_MAX_SOURCE) return true;
   trace_printf(TRACE_TAKE, "input out of range: IP = %d Max I=%u\n", source, FLINK_MAX_SOURCE + 1);
   return false;
