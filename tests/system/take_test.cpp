@@ -81,7 +81,10 @@ TEST(Take, EitherControllerAcceptsItAndOnlyTheOneInControlSendsIt) {
 }
 
 TEST(Take, ListsGoOutInFullPacketsWithinAFrameAndBadEntriesAreRefusedAlone) {
-  Frame frame = Frame::Started(one_controller());
+  auto setup = one_controller();  // Output 1 has crosspoints for the inputs of a second frame too.
+  change_file(setup, "FrameConfig.kvml", R"(obj DST(1) { route = "1,3,1,1" })",
+              R"(obj DST(1) { route = "1,3,1,1" routeEI = "1,3,1,1" })");
+  Frame frame = Frame::Started(setup);
   Client client = frame.Connect(frame.top(), TALVEX_PORT);
   CrosspointTap tap(frame);
 
@@ -97,6 +100,22 @@ TEST(Take, ListsGoOutInFullPacketsWithinAFrameAndBadEntriesAreRefusedAlone) {
   client.SendLine(".MV2+3+4,9+1025+8");
   EXPECT_THAT(client.ReadLines(), ElementsAre(".E", ".UV002,009", ".UV004,008"));
   EXPECT_THAT(tap.TakeRoutes(), ElementsAre(Pair(1, 1024), Pair(2, 9), Pair(4, 8)));
+}
+
+// One frame: its route map takes the inputs 1-576 to an output, and nothing above them.
+TEST(Take, ASourceThatTheRouteMapCannotBringToTheOutputIsRefusedAndNotTallied) {
+  Frame frame = Frame::Started(one_controller());
+  Client client = frame.Connect(frame.top(), TALVEX_PORT);
+  ASSERT_EQ(client.Ask(".SV12,5"), ".UV012,005");
+  for (const char* line : {".SV12,1024", ".SV12,577"}) EXPECT_EQ(client.Ask(line), ".E") << line;
+  client.SendLine(".MV12+13,1024+9");
+  EXPECT_THAT(client.ReadLines(), ElementsAre(".E", ".UV013,009"));
+  frame.RunFor(SWITCHING_TIME);
+  EXPECT_EQ(client.Ask(".IV12"), ".AV012,005");
+  EXPECT_EQ(frame.InputAt(12), 5);
+
+  EXPECT_EQ(client.Ask(".SV12,576"), ".UV012,576");
+  EXPECT_TRUE(frame.RunUntil([&] { return frame.InputAt(12) == 576; }, SWITCHING_TIME));
 }
 
 TEST(Take, EachOutputSwitchesWithItsOwnReferenceEvenWhenInterruptsFail) {

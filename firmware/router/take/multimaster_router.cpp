@@ -195,10 +195,10 @@ void CZmxMultiMasterRouter::xptmtake(u32 sender, u32 frame50, u32 frame60, u32 l
 }
 
 // A partner's take is refused as a local one would be: else every port would be told of a route that no
-// crosspoint packet can carry. A monitor card's routes name other things than inputs.
+// crosspoint can carry. A monitor card's routes name other things than inputs.
 bool CZmxMultiMasterRouter::CanBeSwitched(TSrcDest destination, u16 value, TLevelIdx level) const {
   if (level != LEVEL_VIDEO || value == NO_SOURCE || router_->IsServedByMonitorCard(destination)) return true;
-  return CZMXRouter::IsSwitchableSource(value);
+  return router_->IsSwitchableSource(destination, value);
 }
 
 // A controller hears its own broadcasts.

@@ -96,7 +96,10 @@ TEST(PartnerCalls, AForgedConfigurationFromTheRearUplinkDelaysNoReload) {
 
 // A lone controller, and a partner whose calls the test makes up.
 TEST(PartnerCalls, APartnersTakeOfASourceThatNoCrosspointPacketCarriesIsRefusedAndNotTallied) {
-  Frame frame = Frame::Started(one_controller());
+  auto setup = one_controller();  // Output 30 has crosspoints for the inputs of a second frame too.
+  change_file(setup, "FrameConfig.kvml", R"(obj DST(30) { route = "1,3,30,30" })",
+              R"(obj DST(30) { route = "1,3,30,30" routeEI = "1,3,30,30" })");
+  Frame frame = Frame::Started(setup);
   Client client = frame.Connect(frame.top(), 3737);
   sim::RpcPeer partner(frame.host(202, sim::BETWEEN_CONTROLLERS), OWN_PORT);
   const sim::IpAddress to = sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS);
@@ -108,6 +111,13 @@ TEST(PartnerCalls, APartnersTakeOfASourceThatNoCrosspointPacketCarriesIsRefusedA
 
   send_takes(frame, partner, to, VIDEO, 29 << 16 | 1023);
   EXPECT_EQ(client.ReadLine(), ".UV030,1024");
+  client.ReadAll();
+
+  // Output 31 has no crosspoint for the inputs above 576.
+  const std::string output_31 = client.Ask(".IV31");
+  send_takes(frame, partner, to, VIDEO, 30 << 16 | 1023);
+  EXPECT_EQ(client.ReadAll(), "");
+  EXPECT_EQ(client.Ask(".IV31"), output_31);
 }
 
 }  // namespace
