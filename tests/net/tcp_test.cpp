@@ -1,4 +1,6 @@
 // TCP segment by segment, against a peer that the test plays itself.
+#include <set>
+
 #include "net/mbuf.h"
 #include "net/tcp/timers.h"
 #include "net/udp.h"
@@ -300,6 +302,60 @@ TEST_F(Tcp, TimeWaitAnswersARepeatedFinAndYieldsToANewSyn) {
   own_iss += 1000;
   Open();
   EXPECT_EQ(sockets_in_use(), 2);
+}
+
+// Each is answered on its own port of the wire, and then forgotten with a reset.
+std::vector<u32> initial_numbers(NetBoard& board, const std::vector<u16>& ports) {
+  for (const u16 port : ports)
+    board.wire.Send(
+        TcpSegment{.from = {WIRE, port}, .to = {CARD, PORT}, .sequence = 1, .flags = SYN}.Encode());
+  board.RunFor(5ms);
+  std::vector<u32> numbers;
+  for (const TcpSegment& segment : board.wire.TakeSegments()) {
+    numbers.push_back(segment.sequence);
+    board.wire.Send(TcpSegment{.from = segment.to, .to = segment.from, .sequence = 2, .flags = RST}.Encode());
+  }
+  board.RunFor(5ms);
+  EXPECT_EQ(numbers.size(), ports.size());
+  return numbers;
+}
+
+// A stranger who opens connections of its own cannot work out the numbers of an honest client's handshake.
+TEST_F(Tcp, InitialSequenceNumbersTellNothingOfAnotherConnection) {
+  const std::vector<u16> ports = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007};
+  initial_numbers(board, {999});  // Until the card knows the wire's address, it holds one reply.
+  const std::vector<u32> first = initial_numbers(board, ports);
+  ASSERT_THAT(first, SizeIs(ports.size()));
+  std::set<u32> steps;
+  for (size_t n = 1; n < first.size(); ++n) steps.insert(first[n] - first[n - 1]);
+  EXPECT_THAT(steps, SizeIs(first.size() - 1)) << "numbers a constant step apart";
+
+  // The same two ends, later, follow a clock of 4 us ticks: a peer's TIME_WAIT relies on that.
+  board.RunFor(3s);
+  const std::vector<u32> later = initial_numbers(board, ports);
+  ASSERT_THAT(later, SizeIs(ports.size()));
+  for (size_t n = 0; n < ports.size(); ++n) {
+    const u32 advance = later[n] - first[n];
+    EXPECT_GE(advance, 3 * 250'000u) << ports[n];
+    EXPECT_LE(advance, 3 * 250'000u + 25'000u) << ports[n];
+  }
+}
+
+// What the card sent on the old connection stays behind the new one, however little time has passed.
+TEST_F(Tcp, ANewSynInTimeWaitStartsAboveAllThatTheOldConnectionSent) {
+  window = 60'000;
+  Open({2, 4, 0x05, 0xB4});
+  Write(16'000);
+  for (u32 acknowledged = 0; acknowledged < 16'000;) {
+    acknowledged = last_heard.sequence - card_iss + static_cast<u32>(last_heard.payload.size());
+    Say(ACK, 1, static_cast<int>(acknowledged));
+  }
+  Close();
+  Say(ACK | FIN, 1, 16'002);
+  const u32 old_iss = card_iss;
+  own_iss += 1000;
+  Open();
+  EXPECT_GT(static_cast<s32>(card_iss - (old_iss + 16'002)), 0);
 }
 
 // The pool has a record for the listener and one for the closed connection; idle sockets take the rest.

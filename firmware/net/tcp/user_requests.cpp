@@ -22,7 +22,7 @@ NetError start_connecting(tcpcb& tp, const sockaddr& peer) {
   if (tp.t_state != CLOSED) return NET_EINVAL;
   if (const NetError error = in_pcbconnect(*tp.pcb, peer)) return error;
   soisconnecting(tp.so());
-  tcp_begin_handshake(tp, SYN_SENT, tcp_next_iss());
+  tcp_begin_handshake(tp, SYN_SENT, tcp_next_iss(*tp.pcb));
   const NetError error = tcp_output(tp);
   if (error != NET_OK) tcp_close(tp);  // Or it would go on trying after the user was told that it failed.
   return error;
