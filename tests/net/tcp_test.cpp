@@ -82,7 +82,7 @@ class Tcp : public testing::Test {
   }
 
   NetBoard board;
-  const int listener = board.Listen(PORT);
+  int listener = board.Listen(PORT);
   int fd = -1;
   u16 card_port = PORT;
   u32 own_iss = 0xFFFFFFFB;  // Every test crosses the wrap.
@@ -409,6 +409,47 @@ TEST_F(Tcp, WithNoRecordLeftAClosedConnectionGivesWayAndIsResetIfItWaitsOnThePee
     });
     EXPECT_EQ(sockets_in_use(), 1);
   }
+}
+
+// SYNs from addresses that nobody answers for, eight to each port: a listener's whole backlog.
+void flood_with_half_open_connections(NetBoard& board, const std::vector<u16>& ports) {
+  u16 n = 0;
+  for (const u16 port : ports) {
+    for (int pending = 0; pending < 8; ++pending, ++n) {
+      const sim::Endpoint stranger = {sim::address_on(sim::BACKPLANE_B, static_cast<u8>(100 + n % 40)),
+                                      static_cast<u16>(2000 + n)};
+      board.wire.Send(TcpSegment{.from = stranger, .to = {CARD, port}, .flags = SYN}.Encode());
+    }
+  }
+  board.RunFor(5ms);
+}
+
+// However many half-open connections fill the pool and the backlogs, the oldest gives way to a newcomer, and
+// none of them displaces an established connection.
+TEST_F(Tcp, HalfOpenConnectionsGiveWayToANewcomer) {
+  const std::vector<u16> flooded = {9, 10, 11, 12, 8};  // The last keep their place in the pool.
+  std::vector<int> listeners;
+  for (const u16 port : flooded) listeners.push_back(board.Listen(port));
+  flood_with_half_open_connections(board, flooded);
+  EXPECT_EQ(sockets_in_use(), MAX_SOCKETS);
+
+  Open();  // Its own backlog is empty, but the pool is full.
+  const int first = fd;
+  const u32 first_iss = card_iss;
+  own_iss += 1000;
+  card_port = flooded.back();
+  std::swap(listener, listeners.back());
+  Open();  // Its backlog is full as well.
+
+  flood_with_half_open_connections(board, flooded);
+  Say(ACK | PSH, 1, 1, "still here");
+  EXPECT_EQ(Read(), "still here");
+  fd = first;
+  card_port = PORT;
+  card_iss = first_iss;
+  own_iss -= 1000;
+  Say(ACK | PSH, 1, 1, "me too");
+  EXPECT_EQ(Read(), "me too");
 }
 
 TEST_F(Tcp, KeepsAliveOnlyWhenAsked) {

@@ -132,6 +132,12 @@ void tcp_reclaim_closed() {
     if (oldest == nullptr || static_cast<s32>(pcb.so->closed_order - oldest->so().closed_order) < 0)
       oldest = pcb.tp;
   }
+  if (oldest != nullptr) return tcp_drop(*oldest, NET_ECONNABORTED);
+  // A handshake that nobody finishes would hold its record for 75 s; one from an honest peer ends within a
+  // round trip, long before it is the oldest.
+  for (const inpcb& pcb : in_pcbs()) {
+    if (pcb.tp->t_state == SYN_RECEIVED && pcb.so->IsAbandoned()) oldest = pcb.tp;  // The newest come first.
+  }
   if (oldest != nullptr) tcp_drop(*oldest, NET_ECONNABORTED);
 }
 
