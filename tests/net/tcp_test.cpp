@@ -38,7 +38,7 @@ class Tcp : public testing::Test {
 
   Lines Say(int flags, int sequence, int ack, std::string_view text = {}, const Bytes& options = {}) {
     board.wire.Send(TcpSegment{
-        {WIRE, 999},
+        {WIRE, peer_port},
         {CARD, card_port},
         own_iss + sequence,
         card_iss + ack,
@@ -85,6 +85,7 @@ class Tcp : public testing::Test {
   int listener = board.Listen(PORT);
   int fd = -1;
   u16 card_port = PORT;
+  u16 peer_port = 999;
   u32 own_iss = 0xFFFFFFFB;  // Every test crosses the wrap.
   u32 card_iss = 0;
   u16 window = 8000;
@@ -358,12 +359,13 @@ TEST_F(Tcp, ANewSynInTimeWaitStartsAboveAllThatTheOldConnectionSent) {
   EXPECT_GT(static_cast<s32>(card_iss - (old_iss + 16'002)), 0);
 }
 
-// The pool has a record for the listener and one for the closed connection; idle sockets take the rest.
+// The pool has a record for the listener and one for each closed connection; idle sockets take the rest.
 TEST_F(Tcp, WithNoRecordLeftAClosedConnectionGivesWayAndIsResetIfItWaitsOnThePeer) {
   struct Case {
     const char* state;
     std::function<void()> leave;
     Lines heard;
+    int left = 1;
   };
   const std::vector<Case> cases = {
       {"FIN_WAIT_1", [&] { Close(); }, {"RA 2 1"}},
@@ -391,13 +393,25 @@ TEST_F(Tcp, WithNoRecordLeftAClosedConnectionGivesWayAndIsResetIfItWaitsOnThePee
          Say(ACK | FIN, 1, 2);
        },
        {}},
+      // It holds nothing that the peer has yet to acknowledge, so it goes first, though closed later.
+      {"FIN_WAIT_2 before an older FIN_WAIT_1",
+       [&] {
+         Close();
+         peer_port = 998;
+         own_iss += 1000;
+         Open();
+         Close();
+         Say(ACK, 1, 2);
+       },
+       {"RA 2 1"},
+       2},
   };
-  for (const auto& [state, leave, heard] : cases) {
+  for (const auto& [state, leave, heard, left] : cases) {
     SCOPED_TRACE(state);
     own_iss += 1000;
     Open();
     leave();
-    std::vector<int> idle(MAX_SOCKETS - 2);
+    std::vector<int> idle(MAX_SOCKETS - sockets_in_use());
     board.Run([&] {
       for (int& other : idle) other = socket();
     });
@@ -407,7 +421,7 @@ TEST_F(Tcp, WithNoRecordLeftAClosedConnectionGivesWayAndIsResetIfItWaitsOnThePee
     board.Run([&] {
       for (const int other : idle) socket_close(other);
     });
-    EXPECT_EQ(sockets_in_use(), 1);
+    EXPECT_EQ(sockets_in_use(), left);
   }
 }
 

@@ -54,6 +54,14 @@ bool waits_on_peer(TcpState state) {
   return state == FIN_WAIT_1 || state == CLOSING || state == LAST_ACK || state == FIN_WAIT_2;
 }
 
+// One in FIN_WAIT_2 has had all that it sent acknowledged, so a reset loses nothing of it; the others may
+// still be delivering their last data. Among equals, the one closed first.
+bool gives_way_first(const tcpcb& one, const tcpcb& other) {
+  const bool one_delivered = one.t_state == FIN_WAIT_2;
+  if (one_delivered != (other.t_state == FIN_WAIT_2)) return one_delivered;
+  return static_cast<s32>(one.so().closed_order - other.so().closed_order) < 0;
+}
+
 NetError disconnect(tcpcb& tp) {
   if (tp.t_state < ESTABLISHED) {
     tcp_close(tp);
@@ -129,8 +137,7 @@ void tcp_reclaim_closed() {
   if (oldest != nullptr) return tcp_close(*oldest);
   for (const inpcb& pcb : in_pcbs()) {
     if (!waits_on_peer(pcb.tp->t_state) || !pcb.so->IsAbandoned()) continue;
-    if (oldest == nullptr || static_cast<s32>(pcb.so->closed_order - oldest->so().closed_order) < 0)
-      oldest = pcb.tp;
+    if (oldest == nullptr || gives_way_first(*pcb.tp, *oldest)) oldest = pcb.tp;
   }
   if (oldest != nullptr) return tcp_drop(*oldest, NET_ECONNABORTED);
   // A handshake that nobody finishes would hold its record for 75 s; one from an honest peer ends within a
