@@ -46,6 +46,10 @@ int send_within(int fd, std::span<const u8> data, u32 stall_ms, NetError* err = 
 // What a server allows a client that has stopped reading, so that it holds no other client's work.
 inline constexpr u32 SEND_STALL_LIMIT_MS = 1000;
 
+// Bytes buffered for the peer beyond the room that its window offers: it takes them only once it reads
+// again. 0 once the connection has ended.
+int send_held_back(int fd, NetError* err = nullptr);
+
 // Waits for at least one byte. Buffered bytes come first; then an error, once; then 0, the end of the stream.
 int recv(int fd, std::span<u8> buffer, NetError* err = nullptr);
 

@@ -50,6 +50,43 @@ TEST_F(RunningPorts, AClientThatNeverReadsDisturbsNobodyAndLeavesNothingBehind) 
   EXPECT_EQ(sockets_in_use(), sockets_before + 1);
 }
 
+// A politely closed socket waits until its peer has taken every byte, so one that has stopped reading is
+// reset, whether its replies wait in a send or only in the socket. One that took everything is closed.
+TEST_F(RunningPorts, ADepartedClientIsResetOnlyWhenItLeftRepliesUntaken) {
+  struct Row {
+    const char* name;
+    bool reads;
+    size_t requests;  // 600 replies fit in the socket, 850 hold the output thread in a send.
+    bool replaced;
+  };
+  for (const Row& row :
+       {Row{"reads, then closes", true, 600, false}, Row{"stops reading, closes", false, 600, false},
+        Row{"stops reading, is replaced", false, 600, true},
+        Row{"stops reading, closes in a send", false, 850, false},
+        Row{"stops reading, is replaced in a send", false, 850, true}}) {
+    const int sockets_before = sockets_in_use();
+    Client client = board.Connect(board.top(), 3737);
+    client.connection().StallReading(!row.reads);
+    client.Send(repeated(".LV-,-\r", row.requests));
+    board.RunFor(2s);
+    ASSERT_EQ(client.connection().unacknowledged(), 0u) << row.name;  // Its requests are all in.
+    if (row.reads) {
+      EXPECT_EQ(client.ReadLines().size(), row.requests) << row.name;
+    }
+
+    if (!row.replaced) client.connection().Close();
+    Client next = board.Connect(board.top(), 3737);
+    EXPECT_EQ(next.Ask(".#01"), ".A") << row.name;
+    EXPECT_EQ(client.connection().was_reset(), !row.reads) << row.name;
+    EXPECT_EQ(client.connection().peer_closed(), row.reads) << row.name;
+    EXPECT_EQ(sockets_in_use(), sockets_before + 1) << row.name;
+
+    next.connection().Close();
+    board.RunFor(1s);
+    EXPECT_EQ(sockets_in_use(), sockets_before) << row.name;
+  }
+}
+
 TEST_F(RunningPorts, ASlowReaderLosesNoReply) {
   Client slow = board.Connect(board.top(), 3737);
   slow.connection().StallReading(true);

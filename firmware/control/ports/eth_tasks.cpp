@@ -54,7 +54,6 @@ class EthernetPort : Pinned {
   // was closed meanwhile could already be another service's.
   int client_ = NO_SOCKET;
   kthread_mutex sending_;
-  bool send_cut_off_ = false;  // Under the mutex: a send that the shutdown of its socket ended.
 
   OutputPath output_;
   kthread input_thread_;
@@ -154,8 +153,9 @@ void EthernetPort::DropClient() {
   shutdown(client, &ignored_);  // Ends a send that waits, and any that was about to begin.
   {
     const MutexLock no_send(sending_);
-    if (std::exchange(send_cut_off_, false)) {
-      // It has stopped reading. A polite close would wait for it for ever, holding one of the few sockets.
+    if (send_held_back(client, &ignored_) > 0) {
+      // It has stopped reading, and its replies wait in a send or in the socket. A polite close would wait
+      // for it to take them for as long as it likes, holding one of the few sockets.
       const Linger reset = {.on = 1, .seconds = 0};
       setsockopt(client, NET_LEVEL_SOCKET, NET_SO_LINGER, &reset, sizeof reset, &ignored_);
     }
@@ -183,9 +183,8 @@ int EthernetPort::RunOutput() {
     PacketBuffer& message = output_.Next();
     {
       const MutexLock hold(sending_);
-      NetError failure = NET_OK;  // The input thread notices a client that is gone.
-      if (const int client = client_; client != NO_SOCKET && send(client, message.payload(), &failure) < 0)
-        send_cut_off_ = send_cut_off_ || failure == NET_EPIPE;
+      NetError ignored = NET_OK;  // The input thread notices a client that is gone.
+      if (const int client = client_; client != NO_SOCKET) send(client, message.payload(), &ignored);
     }
     output_.Recycle(message);
     prot_progress(port_).Tell();

@@ -136,6 +136,14 @@ int send_within(int fd, std::span<const u8> data, u32 stall_ms, NetError* err) {
   return socket_call("send", fd, err, [&](Socket& so) { return sosend_within(so, data, stall_ms); });
 }
 
+int send_held_back(int fd, NetError* err) {
+  return locked_socket_call("send_held_back", fd, err, [](const Socket& so) {
+    if (so.so_pcb == nullptr || so.so_pcb->tp == nullptr) return Outcome(0);
+    const u32 buffered = so.so_snd.size();
+    return Outcome(static_cast<int>(buffered - std::min(buffered, so.so_pcb->tp->snd_wnd)));
+  });
+}
+
 int recv(int fd, std::span<u8> buffer, NetError* err) {
   return socket_call("recv", fd, err, [&](Socket& so) { return soreceive(so, buffer); });
 }
