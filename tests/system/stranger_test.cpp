@@ -10,6 +10,7 @@
 #include "sim/peers/host.h"
 #include "sim/peers/tcp_connection.h"
 #include "tests/support/ftp_client.h"
+#include "tests/system/forged_syn.h"
 #include "tests/system/syscon/studio.h"
 
 namespace zmx::test {
@@ -23,9 +24,6 @@ constexpr u16 TELNET = 23;
 constexpr u16 CORE_TALVEX = 25;
 constexpr u16 TALVEX = 3737;
 const std::vector<u16> CORE_PORTS = {CORE_TALVEX, 4000, 4001, 4002, 4003};
-const std::vector<u16> SLAVE_LISTENERS = {TALVEX, 3738, TELNET, FTP};
-const std::vector<u16> MASTER_LISTENERS = {TALVEX, 3738, TELNET, FTP,  CORE_TALVEX,
-                                           4000,   4001, 4002,   4003, 2000};
 
 // The stranger is `frame.host()`; these are the others on the rear uplink.
 constexpr u8 WATCHER = 60;
@@ -110,7 +108,6 @@ class Watcher {
     }
     return text;
   }
-  int visits() const { return visits_; }
 
  private:
   struct Service {
@@ -133,7 +130,6 @@ class Watcher {
       if (open || std::ranges::find(held_, service.port) != held_.end()) continue;
       visits_open_.push_back(
           {&service, host_.Connect({sim::controller_address(Slot::TOP), service.port}), frame_.now()});
-      ++visits_;
     }
     visiting_.After(BETWEEN_VISITS);
   }
@@ -169,7 +165,6 @@ class Watcher {
   };
   std::map<std::string, std::vector<Miss>> misses_;
   sim::Time door_opened_{};
-  int visits_ = 0;
   sim::Timer visiting_;
   sim::Timer polling_;
 };
@@ -186,7 +181,6 @@ struct Scene {
 // handshake, would still make that one give way.
 void hold_half_open_connections(Scene& scene) {
   constexpr int HALF_OPEN = 200;
-  constexpr int FORGED_ADDRESSES = 40;
   constexpr sim::Time RENEWAL = 10s;
   constexpr sim::Time FLOOD = 120s;
   constexpr sim::Time APART = 5ms;
@@ -194,12 +188,7 @@ void hold_half_open_connections(Scene& scene) {
   u16 next_port = 20000;
   for (sim::Time flooded = 0s; flooded < FLOOD; flooded += RENEWAL) {
     for (int n = 0; n < HALF_OPEN; ++n) {
-      const sim::Endpoint forged = {
-          sim::address_on(sim::BACKPLANE_B, static_cast<u8>(100 + n % FORGED_ADDRESSES)), next_port++};
-      const sim::Endpoint listener = {sim::controller_address(Slot::TOP), listeners[n % listeners.size()]};
-      scene.frame.host().SendIp(sim::TcpSegment{
-          .from = forged, .to = listener, .sequence = static_cast<u32>(n), .flags = sim::TcpSegment::SYN}
-                                    .Encode());
+      send_forged_syn(scene.frame, listeners, n, next_port++);
       scene.frame.RunFor(APART);
     }
     scene.frame.RunFor(RENEWAL - HALF_OPEN * APART);
