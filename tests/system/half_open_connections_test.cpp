@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "sim/peers/host.h"
+#include "tests/system/forged_syn.h"
 #include "tests/system/syscon/studio.h"
 
 namespace zmx::test {
 namespace {
 
 constexpr int HALF_OPEN = 200;
-constexpr int FORGED_ADDRESSES = 40;
 constexpr sim::Time RENEWAL = 10s;
 constexpr sim::Time FLOOD = 120s;
 constexpr sim::Time PATIENCE = 2s;
@@ -20,20 +20,9 @@ constexpr u16 TELNET = 23;
 constexpr u16 CORE_TALVEX = 25;
 constexpr u16 TALVEX = 3737;
 
-const std::vector<u16> SLAVE_LISTENERS = {TALVEX, 3738, TELNET, FTP};
-const std::vector<u16> MASTER_LISTENERS = {TALVEX, 3738, TELNET, FTP,  CORE_TALVEX,
-                                           4000,   4001, 4002,   4003, 2000};
-
+// All at once, each from a port of its own.
 void send_half_open_connections(Frame& frame, const std::vector<u16>& listeners, u16& next_port) {
-  sim::Host& stranger = frame.host();
-  for (int n = 0; n < HALF_OPEN; ++n) {
-    const sim::Endpoint forged = {
-        sim::address_on(sim::BACKPLANE_B, static_cast<u8>(100 + n % FORGED_ADDRESSES)), next_port++};
-    const sim::Endpoint listener = {sim::controller_address(Slot::TOP), listeners[n % listeners.size()]};
-    stranger.SendIp(sim::TcpSegment{
-        .from = forged, .to = listener, .sequence = static_cast<u32>(n), .flags = sim::TcpSegment::SYN}
-                        .Encode());
-  }
+  for (int n = 0; n < HALF_OPEN; ++n) send_forged_syn(frame, listeners, n, next_port++);
 }
 
 // From an honest client on the same uplink; the answer must come within a client's usual patience.

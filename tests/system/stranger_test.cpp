@@ -1,0 +1,365 @@
+// A stranger on the rear uplink, at the address of the machine behind it, holds each door of the frame in
+// turn as a hostile host would: half-open connections over every listener, a client that never reads while
+// the card has plenty to send it, an FTP client that never logs in. Meanwhile a watcher from another address
+// comes every second as a new client of each service that nobody holds, and must be served within a client's
+// usual patience. In master mode, takes and tallies of honest clients go on while a core port is held.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "sim/peers/host.h"
+#include "sim/peers/tcp_connection.h"
+#include "tests/support/ftp_client.h"
+#include "tests/system/forged_syn.h"
+#include "tests/system/syscon/studio.h"
+
+namespace zmx::test {
+namespace {
+
+constexpr sim::Time PATIENCE = 2s;
+constexpr sim::Time BETWEEN_VISITS = 1s;
+
+constexpr u16 FTP = 21;
+constexpr u16 TELNET = 23;
+constexpr u16 CORE_TALVEX = 25;
+constexpr u16 TALVEX = 3737;
+const std::vector<u16> CORE_PORTS = {CORE_TALVEX, 4000, 4001, 4002, 4003};
+
+// The stranger is `frame.host()`; these are the others on the rear uplink.
+constexpr u8 WATCHER = 60;
+constexpr u8 HONEST = 70;  // Clients of the core whose takes and tallies the stranger must not hold.
+constexpr u8 NEWCOMER = 98;
+
+std::string seconds(sim::Time time) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(time).count());
+  return text;
+}
+
+// Among the whole lines that arrived.
+bool has_line_starting(const std::string& received, std::string_view start) {
+  for (size_t begin = 0; begin < received.size();) {
+    const size_t end = received.find_first_of("\r\n", begin);
+    if (end == std::string::npos) return false;
+    if (std::string_view(received).substr(begin, end - begin).starts_with(start)) return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
+bool has_line(const std::string& received, std::string_view line) {
+  for (size_t at = received.find(line); at != std::string::npos; at = received.find(line, at + 1)) {
+    const bool starts = at == 0 || received[at - 1] == '\r' || received[at - 1] == '\n';
+    const size_t end = at + line.size();
+    if (starts && end < received.size() && (received[end] == '\r' || received[end] == '\n')) return true;
+  }
+  return false;
+}
+
+std::string what_came(const sim::TcpConnection& connection) {
+  const std::string& received = connection.received();
+  if (!received.empty()) return "\"" + received.substr(0, received.find_first_of("\r\n")) + "\"";
+  if (connection.was_reset()) return connection.established() ? "nothing, then a reset" : "a reset";
+  return connection.established() ? "nothing" : "no connection";
+}
+
+class Watcher {
+ public:
+  Watcher(Frame& frame, bool master)
+      : frame_(frame),
+        host_(frame.host(WATCHER)),
+        visiting_(frame.engine(), [this] { Visit(); }),
+        polling_(frame.engine(), [this] { Poll(); }) {
+    const auto answers_talvex = [](const std::string& received) { return has_line(received, ".A"); };
+    services_.push_back({"telnet", TELNET, "", [](const std::string& received) {
+                           return received.find("Hit Ctrl-D to end session.") != std::string::npos;
+                         }});
+    services_.push_back({"Talvex", TALVEX, ".#01\r", answers_talvex});
+    if (master) {
+      for (const u16 port : CORE_PORTS)
+        services_.push_back({"core port " + std::to_string(port), port, ".#01\r", answers_talvex});
+    }
+    services_.push_back({"FTP", FTP, "", [this](const std::string& received) {
+                           return has_line_starting(received, "220 ") ||
+                                  (has_line_starting(received, "420 ") && ftp_may_refuse_());
+                         }});
+    Visit();
+    Poll();
+  }
+
+  // A door begins: nothing missed yet.
+  void Begin() {
+    door_opened_ = frame_.now();
+    misses_.clear();
+  }
+  // Ports that a door's own clients hold, and that a newcomer from another address may not have.
+  void Hold(std::vector<u16> ports) { held_ = std::move(ports); }
+  // The one server of FTP turns a newcomer away while another session is within its limit.
+  void LetFtpRefuseWhile(std::function<bool()> condition) { ftp_may_refuse_ = std::move(condition); }
+
+  // What went unserved since the door began, a line a service: empty when nothing did.
+  std::string Misses() const {
+    std::string text;
+    for (const auto& [service, misses] : misses_) {
+      text += service + ": " + std::to_string(misses.size()) + " visits not served within " +
+              seconds(PATIENCE) + ", from " + seconds(misses.front().opened) + " to " +
+              seconds(misses.back().opened) + " into the door; the first got " + misses.front().got +
+              ", the last " + misses.back().got + "\n";
+    }
+    return text;
+  }
+
+ private:
+  struct Service {
+    std::string name;
+    u16 port;
+    std::string ask;  // Sent once connected.
+    std::function<bool(const std::string& received)> served;
+  };
+  struct Visit_ {
+    const Service* service;
+    sim::Host::Connection connection;
+    sim::Time opened;
+    bool asked = false;
+  };
+
+  void Visit() {
+    for (const Service& service : services_) {
+      const bool open =
+          std::ranges::any_of(visits_open_, [&](const Visit_& v) { return v.service == &service; });
+      if (open || std::ranges::find(held_, service.port) != held_.end()) continue;
+      visits_open_.push_back(
+          {&service, host_.Connect({sim::controller_address(Slot::TOP), service.port}), frame_.now()});
+    }
+    visiting_.After(BETWEEN_VISITS);
+  }
+
+  void Poll() {
+    std::erase_if(visits_open_, [this](Visit_& visit) {
+      sim::TcpConnection& connection = *visit.connection;
+      if (connection.established() && !visit.asked) {
+        connection.Send(visit.service->ask);
+        visit.asked = true;
+      }
+      const bool served = visit.service->served(connection.received());
+      if (!served && frame_.now() - visit.opened <= PATIENCE) return false;
+      if (!served)
+        misses_[visit.service->name].push_back({visit.opened - door_opened_, what_came(connection)});
+      if (served && visit.service->port == FTP && has_line_starting(connection.received(), "220 "))
+        connection.Send("QUIT\r\n");  // Or the next visit would be turned away.
+      connection.Close();
+      return true;
+    });
+    polling_.After(10ms);
+  }
+
+  Frame& frame_;
+  sim::Host& host_;
+  std::vector<Service> services_;
+  std::vector<u16> held_;
+  std::function<bool()> ftp_may_refuse_ = [] { return false; };
+  std::vector<Visit_> visits_open_;
+  struct Miss {
+    sim::Time opened;  // Since the door opened.
+    std::string got;
+  };
+  std::map<std::string, std::vector<Miss>> misses_;
+  sim::Time door_opened_{};
+  sim::Timer visiting_;
+  sim::Timer polling_;
+};
+
+struct Scene {
+  Frame& frame;
+  bool master;
+  Watcher& watcher;
+};
+
+// Door 1: SYNs from addresses that nobody answers for, over every listener, renewed faster than the card
+// gives them up. Each holds a socket record until the oldest gives way to a newcomer. They come a few
+// milliseconds apart: more of them than the card has records, all within the round trip of an honest
+// handshake, would still make that one give way.
+void hold_half_open_connections(Scene& scene) {
+  constexpr int HALF_OPEN = 200;
+  constexpr sim::Time RENEWAL = 10s;
+  constexpr sim::Time FLOOD = 120s;
+  constexpr sim::Time APART = 5ms;
+  const std::vector<u16>& listeners = scene.master ? MASTER_LISTENERS : SLAVE_LISTENERS;
+  u16 next_port = 20000;
+  for (sim::Time flooded = 0s; flooded < FLOOD; flooded += RENEWAL) {
+    for (int n = 0; n < HALF_OPEN; ++n) {
+      send_forged_syn(scene.frame, listeners, n, next_port++);
+      scene.frame.RunFor(APART);
+    }
+    scene.frame.RunFor(RENEWAL - HALF_OPEN * APART);
+  }
+}
+
+constexpr size_t UNREAD = 100 * 1024;  // What the card has for a client that never reads.
+
+// Door 2 on telnet: it types at the menu, each key asking for the menu drawn afresh, and never reads; let go,
+// it comes back a second later, until the card has had that much to send it.
+void hold_telnet_unread(Scene& scene) {
+  Frame& frame = scene.frame;
+  Client reader = frame.Connect(frame.top(), TELNET, frame.host(HONEST));
+  ASSERT_NE(reader.ReadThrough("Hit Ctrl-D to end session."), "");
+  reader.Send("\r");
+  const size_t drawing = reader.ReadAll().size();
+  ASSERT_GT(drawing, 0u);
+  reader.connection().Close();
+
+  // Each key is a byte, so those that the card has acknowledged are those that it has taken.
+  size_t keys_taken = 0;
+  while (keys_taken * drawing < UNREAD) {
+    Client stranger = frame.Connect(frame.top(), TELNET, frame.host());
+    stranger.connection().StallReading(true);
+    const size_t before = keys_taken;
+    for (size_t typed = 1; !stranger.connection().ended() && keys_taken * drawing < UNREAD; ++typed) {
+      stranger.Send("\r");
+      frame.RunFor(20ms);
+      keys_taken = before + typed - stranger.connection().unacknowledged();
+    }
+    frame.RunFor(1s);
+  }
+}
+
+// Each output from 1 gets its own source, so that no tally can be taken for another.
+int source_of(int take, u16 round) { return (take * 7 + round % 100) % 576 + 1; }
+
+std::string tally(int output, int source) {
+  char line[16];
+  std::snprintf(line, sizeof line, ".UV%03d,%03d", output, source);
+  return line;
+}
+
+// Door 2 on a core port: it asks for much and never reads, while another port makes about 100 KB of
+// tallies flow to it. An honest client's burst of takes on another port reaches the cards and is tallied
+// on every other connected port; one port stays free for the watcher.
+void hold_core_port_unread(Scene& scene, u16 stalled_port) {
+  constexpr int BURST = 200;
+  Frame& frame = scene.frame;
+  SCOPED_TRACE("core port " + std::to_string(stalled_port));
+  const u16 honest_port = stalled_port == CORE_TALVEX ? 4000 : CORE_TALVEX;
+  std::vector<u16> others;
+  for (const u16 port : CORE_PORTS)
+    if (port != stalled_port && port != honest_port) others.push_back(port);
+  std::rotate(others.begin(), others.begin() + stalled_port % others.size(), others.end());
+  others.pop_back();  // Free, for the watcher.
+  std::vector<u16> held = others;
+  held.insert(held.end(), {stalled_port, honest_port});
+  scene.watcher.Hold(held);
+  frame.RunFor(PATIENCE);  // The watcher's last visits to them end.
+
+  Client stranger = frame.Connect(frame.top(), stalled_port, frame.host());
+  stranger.connection().StallReading(true);
+  for (int n = 0; n < 12; ++n) stranger.SendLine(".IVA1-1732");
+
+  sim::Host& honest_host = frame.host(HONEST);
+  std::vector<Client> listeners;
+  for (const u16 port : others) listeners.push_back(frame.Connect(frame.top(), port, honest_host));
+  Client& maker = listeners.back();
+  for (int n = 1; n <= 4; ++n)
+    maker.SendLine(".MV1-576," + std::to_string(n) + "\r.MA1-1732," + std::to_string(n));
+  frame.RunFor(500ms);
+  for (Client& listener : listeners) listener.ReadAll();
+
+  Client honest = frame.Connect(frame.top(), honest_port, honest_host);
+  for (int take = 1; take <= BURST; ++take)
+    honest.SendLine(".SV" + std::to_string(take) + "," + std::to_string(source_of(take, stalled_port)));
+  frame.RunFor(10s);
+
+  for (int take = 1; take <= BURST; ++take)
+    ASSERT_EQ(frame.InputAt(take), source_of(take, stalled_port)) << take;
+  for (Client& listener : listeners) {
+    const std::string heard = listener.ReadAll();
+    for (int take = 1; take <= BURST; ++take)
+      ASSERT_NE(heard.find(tally(take, source_of(take, stalled_port))), std::string::npos)
+          << take << " on " << listener.connection().remote().port;
+  }
+  const std::string answered = honest.ReadAll();
+  for (int take = 1; take <= BURST; ++take)
+    ASSERT_NE(answered.find(tally(take, source_of(take, stalled_port))), std::string::npos)
+        << take << " answered";
+  Client& asker = listeners.front();
+  asker.SendLine(".IV1-" + std::to_string(BURST));
+  const Lines answers = asker.ReadLines();
+  ASSERT_EQ(answers.size(), static_cast<size_t>(BURST));
+  for (int take = 1; take <= BURST; ++take) {
+    char answer[16];
+    std::snprintf(answer, sizeof answer, ".AV%03d,%03d", take, *frame.InputAt(take));
+    ASSERT_EQ(answers[take - 1], answer);
+  }
+
+  EXPECT_TRUE(stranger.connection().was_reset());
+  Client newcomer = frame.Connect(frame.top(), stalled_port, frame.host(NEWCOMER));
+  EXPECT_EQ(newcomer.Ask(".#01"), ".A");
+  // Each port is free again for the next round's stranger.
+  newcomer.connection().Close();
+  honest.connection().Close();
+  for (Client& listener : listeners) listener.connection().Close();
+  frame.RunFor(1s);
+  scene.watcher.Hold({});
+}
+
+void hold_unread(Scene& scene) {
+  hold_telnet_unread(scene);
+  if (scene.master) {
+    for (const u16 port : CORE_PORTS) hold_core_port_unread(scene, port);
+  }
+}
+
+// Door 3: an FTP client that never logs in, and speaks now and then so that silence does not end it.
+void hold_ftp_without_login(Scene& scene) {
+  constexpr sim::Time NOOP_EVERY = 150s;
+  constexpr sim::Time HELD = 10min;
+  constexpr sim::Time LOGIN_LIMIT = 61s;  // A minute from the connection, and the second the server looks in.
+  Frame& frame = scene.frame;
+  FtpClient stranger(frame);
+  const sim::Time connected = frame.now();
+  scene.watcher.LetFtpRefuseWhile([&] { return frame.now() - connected <= LOGIN_LIMIT; });
+  for (sim::Time held = 0s; held < HELD; held += NOOP_EVERY) {
+    if (!stranger.control().connection().ended()) stranger.control().SendLine("NOOP");
+    frame.RunFor(NOOP_EVERY);
+  }
+  EXPECT_TRUE(has_line(stranger.control().connection().received(),
+                       "421 No login within a minute, closing connection."))
+      << stranger.control().connection().received();
+  EXPECT_TRUE(stranger.control().connection().ended());
+  scene.watcher.LetFtpRefuseWhile([] { return false; });
+}
+
+struct Door {
+  const char* name;
+  void (*hold)(Scene& scene);
+};
+
+const Door DOORS[] = {
+    {"half-open connections over every listener", hold_half_open_connections},
+    {"a client that never reads", hold_unread},
+    {"an FTP client that never logs in", hold_ftp_without_login},
+};
+
+void hold_each_door(Frame& frame, bool master) {
+  Watcher watcher(frame, master);
+  for (const Door& door : DOORS) {
+    SCOPED_TRACE(door.name);
+    watcher.Begin();
+    Scene scene{frame, master, watcher};
+    door.hold(scene);
+    frame.RunFor(PATIENCE);  // The last visits end.
+    EXPECT_EQ(watcher.Misses(), "");
+  }
+}
+
+TEST(Stranger, OnTheRearUplinkHoldsNoDoorOfASlave) {
+  Frame frame = Frame::Started();
+  hold_each_door(frame, false);
+}
+
+TEST(Stranger, OnTheRearUplinkHoldsNoDoorOfAMaster) {
+  Studio studio;
+  hold_each_door(studio, true);
+}
+
+}  // namespace
+}  // namespace zmx::test
