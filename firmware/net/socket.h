@@ -39,6 +39,13 @@ int connect(int fd, const sockaddr& peer, NetError* err = nullptr);
 // Waits, without a limit, until all of it is buffered, and returns its length.
 int send(int fd, std::span<const u8> data, NetError* err = nullptr);
 
+// As `send`, but once the peer has offered no room and taken nothing for `stall_ms`, it resets the
+// connection and fails with NET_ETIMEDOUT: a peer that never reads holds its sender that long, and no longer.
+int send_within(int fd, std::span<const u8> data, u32 stall_ms, NetError* err = nullptr);
+
+// What a server allows a client that has stopped reading, so that it holds no other client's work.
+inline constexpr u32 SEND_STALL_LIMIT_MS = 1000;
+
 // Waits for at least one byte. Buffered bytes come first; then an error, once; then 0, the end of the stream.
 int recv(int fd, std::span<u8> buffer, NetError* err = nullptr);
 

@@ -100,5 +100,42 @@ TEST(Transfer, WaitsForAStalledReaderAtEitherEnd) {
   EXPECT_TRUE(connection->received() == text);
 }
 
+// A peer that has stopped reading is let go soon; one that the network has cut off for a while is not, since
+// its window is still open and TCP's own limit is meant for it.
+TEST(Transfer, GivesUpOnAPeerThatTakesNothingOnlyWhenItsWindowIsClosed) {
+  constexpr u32 STALL_MS = 1000;
+  const std::string text = noise(5'000'000);  // More than goes by before the cut.
+  for (const bool cut_off : {false, true}) {
+    SCOPED_TRACE(cut_off);
+    NetBoard board;
+    const int listener = board.Listen(PORT);
+    const auto connection = board.host().Connect({CARD, PORT});
+    connection->StallReading(!cut_off);
+    std::optional<NetError> outcome;
+    board.Spawn([&] {
+      const int fd = accept(listener, nullptr);
+      NetError error = NET_OK;
+      send_within(fd, bytes_of(text), STALL_MS, &error);
+      outcome = error;
+      socket_close(fd);
+    });
+    if (cut_off) {
+      board.RunFor(100ms);
+      board.lan(sim::BACKPLANE_B).Cut(true);
+      board.RunFor(5s);
+      EXPECT_FALSE(outcome.has_value());
+      board.lan(sim::BACKPLANE_B).Cut(false);
+      ASSERT_TRUE(board.RunUntil([&] { return outcome.has_value(); }, 60s));
+      EXPECT_EQ(*outcome, NET_OK);
+      EXPECT_TRUE(board.RunUntil([&] { return connection->received() == text; }, 10s));
+    } else {
+      ASSERT_TRUE(board.RunUntil([&] { return outcome.has_value(); }, 3s));
+      EXPECT_EQ(*outcome, NET_ETIMEDOUT);
+      EXPECT_TRUE(board.RunUntil([&] { return connection->was_reset(); }, 1s));
+      EXPECT_TRUE(board.RunUntil([&] { return sockets_in_use() == 1; }, 1s));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zmx::test

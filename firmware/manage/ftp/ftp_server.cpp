@@ -57,6 +57,7 @@ void take_input(FtpSession& session, FtpLineReader& reader) {
 void serve_next_client(const OwnedSocket& listener) {
   sockaddr peer;
   OwnedSocket control = take_client(listener, &peer);
+  control.LimitStalls();  // While a reply waits for it, nobody else is served or even turned away.
   if (!control.Send(GREETING)) return;
   FtpSession session{
       .control = std::move(control), .peer = peer, .data_address = peer, .directory = first_directory()};

@@ -75,6 +75,7 @@ void TelnetServer::Run() {
 
 void TelnetServer::OpenSession() {
   client_ = take_client(listener_);
+  client_.LimitStalls();  // Until it ends, the console's output and a newcomer both wait for it.
   for (const std::string_view piece : BANNER) {
     if (!client_.Send(piece)) return client_.Close();
   }

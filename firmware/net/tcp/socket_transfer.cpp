@@ -4,8 +4,11 @@
 #include <limits>
 #include <optional>
 
+#include "kernel/timeout.h"
 #include "net/socket.h"
+#include "net/tcp/connection.h"
 #include "net/tcp/descriptors.h"
+#include "net/tcp/pcb.h"
 #include "net/tcp/user_requests.h"
 
 namespace zmx {
@@ -49,17 +52,53 @@ NetError send_some(Socket& so, std::span<const u8>& data) {
   return tcp_usrreq(so, TcpRequest::SEND);
 }
 
+// Takes what fits of the data, while it fits in large enough pieces. Nothing while it must wait for room.
+std::optional<Outcome> send_what_fits(Socket& so, std::span<const u8>& data, int length) {
+  if (const NetError error = why_not_send(so)) return error;
+  while (!data.empty()) {
+    if (so.so_snd.room() < SEND_LOW_WATER) return std::nullopt;
+    if (const NetError error = send_some(so, data)) return error;
+  }
+  return length;
+}
+
+// A peer whose window stays open is slow or out of reach, and TCP's own retransmission limit ends it.
+bool peer_takes_nothing(const Socket& so) {
+  return so.so_pcb == nullptr || so.so_pcb->tp == nullptr || so.so_pcb->tp->snd_wnd < SEND_LOW_WATER;
+}
+
 Outcome sosend(Socket& so, std::span<const u8> data) {
   if (data.size() > std::numeric_limits<int>::max()) return NET_EINVAL;
   const int length = static_cast<int>(data.size());
-  return persevere(so.so_snd, [&]() -> std::optional<Outcome> {
-    if (const NetError error = why_not_send(so)) return error;
-    while (!data.empty()) {
-      if (so.so_snd.room() < SEND_LOW_WATER) return std::nullopt;
-      if (const NetError error = send_some(so, data)) return error;
+  return persevere(so.so_snd, [&] { return send_what_fits(so, data, length); });
+}
+
+// As `sosend`, with a limit on how long the peer may take nothing.
+Outcome sosend_within(Socket& so, std::span<const u8> data, u32 stall_ms) {
+  if (data.size() > std::numeric_limits<int>::max()) return NET_EINVAL;
+  const int length = static_cast<int>(data.size());
+  std::optional<Deadline> stall;
+  for (;;) {
+    semaphore* change = nullptr;
+    {
+      const MutexLock alone(so.so_snd.mutex);
+      const StackLock hold;
+      const size_t left = data.size();
+      if (const std::optional<Outcome> outcome = send_what_fits(so, data, length)) return *outcome;
+      if (data.size() != left || !peer_takes_nothing(so)) {
+        stall.reset();
+      } else if (stall && stall->Expired()) {
+        tcp_usrreq(so, TcpRequest::ABORT);  // What it holds would never be taken, nor would a FIN.
+        return NET_ETIMEDOUT;
+      }
+      if (!stall) stall.emplace(stall_ms);
+      change = so.so_snd.waiters.Register();
     }
-    return length;
-  });
+    if (procure_one({change, stall->event()}, "p:sbwait") != 0) {
+      const StackLock hold;
+      so.so_snd.waiters.Cancel();
+    }
+  }
 }
 
 int receive_buffered(Socket& so, std::span<u8> buffer) {
@@ -91,6 +130,10 @@ Outcome soreceive(Socket& so, std::span<u8> buffer) {
 
 int send(int fd, std::span<const u8> data, NetError* err) {
   return socket_call("send", fd, err, [&](Socket& so) { return sosend(so, data); });
+}
+
+int send_within(int fd, std::span<const u8> data, u32 stall_ms, NetError* err) {
+  return socket_call("send", fd, err, [&](Socket& so) { return sosend_within(so, data, stall_ms); });
 }
 
 int recv(int fd, std::span<u8> buffer, NetError* err) {

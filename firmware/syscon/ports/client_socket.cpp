@@ -128,7 +128,7 @@ bool CClientSocket::Send(std::span<const u8> data) {
     {
       const MutexUnlock waiting(state_mutex_);
       NetError ignored = NET_OK;
-      sent = send(socket_, data, &ignored) >= 0;
+      sent = send_within(socket_, data, SEND_STALL_LIMIT_MS, &ignored) >= 0;
     }
     sending_ = false;
   }

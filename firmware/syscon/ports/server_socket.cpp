@@ -244,7 +244,7 @@ bool CServerSocket::Send(std::span<const u8> data) {
   bool sent = false;
   {
     const MutexUnlock waiting(send_mutex_);
-    sent = send(socket_, data, &error) >= 0;
+    sent = send_within(socket_, data, SEND_STALL_LIMIT_MS, &error) >= 0;
     if (!sent && error != NET_EPIPE) debugf("send: errno %d\n", error);
   }
   const bool goes_on = !std::exchange(send_disconnect_, false) && sent;

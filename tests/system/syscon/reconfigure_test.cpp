@@ -67,7 +67,8 @@ TEST(CoreReconfiguration, IsNotHeldUpByAPeerThatStopsReading) {
   Client other = studio.Open(4001);
   stall(studio, reader, other);
   other.ReadAll();
-  ASSERT_EQ(other.Ask(".#01"), "") << "it is paced to the slowest peer";
+  ASSERT_EQ(other.Ask(".#01"), ".A") << "a peer that stops reading holds up nobody else";
+  EXPECT_TRUE(reader.connection().was_reset());
 
   Client control = studio.Open();
   ASSERT_TRUE(reconfigure(studio, control));
@@ -118,7 +119,7 @@ TEST(CoreReconfiguration, LosesNoTallyOfARouterThatGoesOnSwitching) {
   }
 }
 
-TEST(CoreReconfiguration, IsNotHeldUpWhenAStalledPeerHasBlockedThePipe) {
+TEST(CoreReconfiguration, IsNotHeldUpWhenAStalledPeerWouldHaveBlockedThePipe) {
   Studio studio(master_with_ports({"Interface = TCP TcpPort = 4000 Protocol = TALVEX",
                                    "Interface = TCP TcpPort = 4001 Protocol = TALVEX"}));
   Client reader = studio.Open(4000);
@@ -137,7 +138,8 @@ TEST(CoreReconfiguration, IsNotHeldUpWhenAStalledPeerHasBlockedThePipe) {
 
   Client control = studio.Open();
   control.ReadAll();
-  ASSERT_NE(control.Ask(".IV576"), ".AV576,009") << "the router's tallies wait in the pipe";
+  ASSERT_EQ(control.Ask(".IV576"), ".AV576,009") << "the router's tallies wait for no stalled peer";
+  EXPECT_TRUE(reader.connection().was_reset());
   ASSERT_TRUE(reconfigure(studio, control));
   expect_table_like_cards(studio);
 }
