@@ -14,6 +14,12 @@ inline constexpr int NETWORK_INTER_FC = 1;
 inline constexpr int NETWORK_BACKPLANE_A = 2;
 inline constexpr int NETCFG_NETWORKS = 3;
 
+// As the console names a network, after its number.
+constexpr const char* netcfg_network_name(int network) {
+  constexpr const char* NAMES[NETCFG_NETWORKS] = {"backplane 'B'", "inter FC", "backplane 'A'"};
+  return network >= 0 && network < NETCFG_NETWORKS ? NAMES[network] : "unknown";
+}
+
 // From the settings store: only once, unless forced. A network without a record is disabled, with address 0.
 void netcfg_load(bool force);
 inline void netcfg_init() { netcfg_load(false); }

@@ -1,23 +1,49 @@
 #include "rpc/rpc_partner.h"
 
+#include "kernel/time_base.h"
 #include "kernel/trace.h"
 #include "net/netcfg.h"
 
 namespace zmx {
+namespace {
+
+constexpr u32 TRACE_INTERVAL_MS = 1000;
+
+}  // namespace
 
 void RpcPartner::Load() {
   address_ = netcfg_get_remote();
   own_address_ = netcfg_get_ip(RPC_PARTNER_INTERFACE);
 }
 
-bool RpcPartner::Sent(RpcPeer caller, u32 procedure) const {
+bool RpcPartner::Sent(RpcPeer caller, u32 procedure) {
   const bool on_its_network = caller.interface == RPC_PARTNER_INTERFACE;
   if (on_its_network && (address_ == 0 ? caller.address != own_address_ : caller.address == address_))
     return true;
-  if (!on_its_network || caller.address != own_address_)
-    trace_printf(TRACE_FC_REDUNDANCY, "RPC: call %u from %s:%u on network %d dropped\n", procedure,
-                 dotted_quad(caller.address).c_str(), caller.port, caller.interface + 1);
+  if (!on_its_network || caller.address != own_address_) TraceDropped(caller, procedure);
   return false;
+}
+
+void RpcPartner::TraceDropped(RpcPeer caller, u32 procedure) {
+  if ((trace_mask & TRACE_FC_REDUNDANCY) == 0) return;
+  const u32 now = tb_now_ms32();
+  if (has_traced_ && now - last_trace_ms_ < TRACE_INTERVAL_MS) {
+    ++untraced_;
+    return;
+  }
+  const AddressText from = dotted_quad(caller.address);
+  const int network = caller.interface;
+  if (untraced_ == 0) {
+    trace_printf(TRACE_FC_REDUNDANCY, "RPC: call %u from %s:%u on network %d (%s) dropped\n", procedure,
+                 from.c_str(), caller.port, network + 1, netcfg_network_name(network));
+  } else {
+    trace_printf(TRACE_FC_REDUNDANCY,
+                 "RPC: call %u from %s:%u on network %d (%s) dropped, and %u more since the last line\n",
+                 procedure, from.c_str(), caller.port, network + 1, netcfg_network_name(network), untraced_);
+  }
+  has_traced_ = true;
+  last_trace_ms_ = now;
+  untraced_ = 0;
 }
 
 }  // namespace zmx

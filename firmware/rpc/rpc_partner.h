@@ -13,11 +13,20 @@ class RpcPartner {
   // Whether the call came from the partner. Any other sender is traced, but for this controller itself,
   // which hears its own broadcasts at every frame. Without a partner address, anyone on the network between
   // the controllers may be the partner, so that a pair whose address is yet to be entered stays in step.
-  bool Sent(RpcPeer caller, u32 procedure) const;
+  // Belongs to the thread that receives the calls.
+  bool Sent(RpcPeer caller, u32 procedure);
 
  private:
+  void TraceDropped(RpcPeer caller, u32 procedure);
+
   u32 address_ = 0;  // 0 when it is not set.
   u32 own_address_ = 0;
+
+  // A stranger can send a thousand calls a second, and the console prints a few hundred lines at most: it
+  // would hold every thread that prints. So one line a second, which counts the calls that it leaves out.
+  bool has_traced_ = false;
+  u32 last_trace_ms_ = 0;
+  u32 untraced_ = 0;
 };
 
 }  // namespace zmx

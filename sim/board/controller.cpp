@@ -56,8 +56,12 @@ Controller::Controller(Engine& engine, Setup setup, Memories memories, std::uniq
 
 Controller::~Controller() = default;
 
+// The boot loader reads its environment afresh at each power-on, so an edited file counts from then on.
 void Controller::PowerOn() {
-  if (std::exchange(powered_, true)) return;
+  if (powered_) return;
+  if (!memories_.environment_file.empty())
+    memories_.environment = read_environment(memories_.environment_file);
+  powered_ = true;
   Boot();
 }
 

@@ -39,7 +39,7 @@ class Controller : Pinned {
   Controller(Engine& engine, Setup setup, Memories memories, std::unique_ptr<Image> image);
   ~Controller();
 
-  void PowerOn();
+  void PowerOn();   // Throws std::invalid_argument, and stays off, when its environment file is not valid.
   void PowerOff();  // Also from inside a bus access: no further instruction runs.
 
   bool powered() const { return powered_; }

@@ -1,6 +1,8 @@
 #include "sim/board/memories.h"
 
 #include <algorithm>
+#include <fstream>
+#include <stdexcept>
 
 namespace sim {
 namespace {
@@ -23,5 +25,18 @@ void Memories::SetVariable(std::string_view name, std::string_view value) {
 }
 
 void Memories::UnsetVariable(std::string_view name) { std::erase_if(environment, named(name)); }
+
+std::vector<std::string> read_environment(const std::filesystem::path& file) {
+  std::ifstream text(file);
+  if (!text) throw std::invalid_argument("cannot read " + file.string());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) {
+    if (line.empty()) continue;
+    if (line.find('=') == std::string::npos)
+      throw std::invalid_argument(file.string() + " has a line that is not name=value");
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 }  // namespace sim

@@ -41,16 +41,13 @@ void save(const Memories& memories, const fs::path& folder) {
   if (!environment.flush()) throw std::runtime_error("cannot write " + (folder / ENVIRONMENT_FILE).string());
 }
 
-std::vector<std::string> read_environment(const fs::path& file) {
+std::vector<std::string> read_environment_of(const fs::path& file) {
   require_file(file);
-  std::vector<std::string> lines;
-  std::ifstream text(file);
-  for (std::string line; std::getline(text, line);) {
-    if (line.empty()) continue;
-    if (line.find('=') == std::string::npos) damaged(file, "has a line that is not name=value");
-    lines.push_back(line);
+  try {
+    return read_environment(file);
+  } catch (const std::invalid_argument& fault) {
+    throw std::runtime_error(std::string("the state folder is damaged: ") + fault.what());
   }
-  return lines;
 }
 
 }  // namespace
@@ -103,7 +100,9 @@ Memories StateFolder::Open(Slot slot) const {
       damaged(file, "has the wrong size");
     memories.*memory.store = Store::MapFile(file);
   }
-  memories.environment = read_environment(folder / ENVIRONMENT_FILE);
+  memories.environment = read_environment_of(folder / ENVIRONMENT_FILE);
+  // Where it will be once committed: the controllers are powered on only after that.
+  memories.environment_file = Of(slot) / ENVIRONMENT_FILE;
   return memories;
 }
 

@@ -99,7 +99,7 @@ class TcpOperator final : public TalvexOperator {
 
   // Stops reading, and asks for more than the windows between the two ends hold.
   void Stall();
-  void Resume() { connection_->StallReading(false); }
+  void Resume();
 
   // In the middle of a line, with a reset or without a word.
   void Leave(bool silently);
@@ -115,6 +115,7 @@ class TcpOperator final : public TalvexOperator {
   sim::Endpoint server_address_;
   sim::Host::Connection connection_;
   Time reconnect_at_ = sim::NEVER;
+  bool stalled_ = false;  // On this connection.
 };
 
 // The far end of a serial line that can be made noisy.

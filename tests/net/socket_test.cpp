@@ -116,8 +116,12 @@ TEST_F(Sockets, TheBacklogLimitsWaitingConnections) {
     visits.reserve(10);
     for (int i = 0; i < 10; ++i) visits.push_back(board.host().Connect({CARD, port}));
     board.Settle();
-    EXPECT_EQ(std::ranges::count_if(visits, [](const auto& visit) { return visit->established(); }),
+    // The newest stay: each that found the backlog full pushed out the oldest that was still in its
+    // handshake.
+    EXPECT_EQ(std::ranges::count_if(
+                  visits, [](const auto& visit) { return visit->established() && !visit->was_reset(); }),
               expected);
+    EXPECT_TRUE(visits.back()->established() && !visits.back()->was_reset());
   }
 }
 

@@ -1,4 +1,6 @@
 // TCP segment by segment, against a peer that the test plays itself.
+#include <set>
+
 #include "net/mbuf.h"
 #include "net/tcp/timers.h"
 #include "net/udp.h"
@@ -36,7 +38,7 @@ class Tcp : public testing::Test {
 
   Lines Say(int flags, int sequence, int ack, std::string_view text = {}, const Bytes& options = {}) {
     board.wire.Send(TcpSegment{
-        {WIRE, 999},
+        {WIRE, peer_port},
         {CARD, card_port},
         own_iss + sequence,
         card_iss + ack,
@@ -80,9 +82,10 @@ class Tcp : public testing::Test {
   }
 
   NetBoard board;
-  const int listener = board.Listen(PORT);
+  int listener = board.Listen(PORT);
   int fd = -1;
   u16 card_port = PORT;
+  u16 peer_port = 999;
   u32 own_iss = 0xFFFFFFFB;  // Every test crosses the wrap.
   u32 card_iss = 0;
   u16 window = 8000;
@@ -302,12 +305,67 @@ TEST_F(Tcp, TimeWaitAnswersARepeatedFinAndYieldsToANewSyn) {
   EXPECT_EQ(sockets_in_use(), 2);
 }
 
-// The pool has a record for the listener and one for the closed connection; idle sockets take the rest.
+// Each is answered on its own port of the wire, and then forgotten with a reset.
+std::vector<u32> initial_numbers(NetBoard& board, const std::vector<u16>& ports) {
+  for (const u16 port : ports)
+    board.wire.Send(
+        TcpSegment{.from = {WIRE, port}, .to = {CARD, PORT}, .sequence = 1, .flags = SYN}.Encode());
+  board.RunFor(5ms);
+  std::vector<u32> numbers;
+  for (const TcpSegment& segment : board.wire.TakeSegments()) {
+    numbers.push_back(segment.sequence);
+    board.wire.Send(TcpSegment{.from = segment.to, .to = segment.from, .sequence = 2, .flags = RST}.Encode());
+  }
+  board.RunFor(5ms);
+  EXPECT_EQ(numbers.size(), ports.size());
+  return numbers;
+}
+
+// A stranger who opens connections of its own cannot work out the numbers of an honest client's handshake.
+TEST_F(Tcp, InitialSequenceNumbersTellNothingOfAnotherConnection) {
+  const std::vector<u16> ports = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007};
+  initial_numbers(board, {999});  // Until the card knows the wire's address, it holds one reply.
+  const std::vector<u32> first = initial_numbers(board, ports);
+  ASSERT_THAT(first, SizeIs(ports.size()));
+  std::set<u32> steps;
+  for (size_t n = 1; n < first.size(); ++n) steps.insert(first[n] - first[n - 1]);
+  EXPECT_THAT(steps, SizeIs(first.size() - 1)) << "numbers a constant step apart";
+
+  // The same two ends, later, follow a clock of 4 us ticks: a peer's TIME_WAIT relies on that.
+  board.RunFor(3s);
+  const std::vector<u32> later = initial_numbers(board, ports);
+  ASSERT_THAT(later, SizeIs(ports.size()));
+  for (size_t n = 0; n < ports.size(); ++n) {
+    const u32 advance = later[n] - first[n];
+    EXPECT_GE(advance, 3 * 250'000u) << ports[n];
+    EXPECT_LE(advance, 3 * 250'000u + 25'000u) << ports[n];
+  }
+}
+
+// What the card sent on the old connection stays behind the new one, however little time has passed.
+TEST_F(Tcp, ANewSynInTimeWaitStartsAboveAllThatTheOldConnectionSent) {
+  window = 60'000;
+  Open({2, 4, 0x05, 0xB4});
+  Write(16'000);
+  for (u32 acknowledged = 0; acknowledged < 16'000;) {
+    acknowledged = last_heard.sequence - card_iss + static_cast<u32>(last_heard.payload.size());
+    Say(ACK, 1, static_cast<int>(acknowledged));
+  }
+  Close();
+  Say(ACK | FIN, 1, 16'002);
+  const u32 old_iss = card_iss;
+  own_iss += 1000;
+  Open();
+  EXPECT_GT(static_cast<s32>(card_iss - (old_iss + 16'002)), 0);
+}
+
+// The pool has a record for the listener and one for each closed connection; idle sockets take the rest.
 TEST_F(Tcp, WithNoRecordLeftAClosedConnectionGivesWayAndIsResetIfItWaitsOnThePeer) {
   struct Case {
     const char* state;
     std::function<void()> leave;
     Lines heard;
+    int left = 1;
   };
   const std::vector<Case> cases = {
       {"FIN_WAIT_1", [&] { Close(); }, {"RA 2 1"}},
@@ -335,13 +393,25 @@ TEST_F(Tcp, WithNoRecordLeftAClosedConnectionGivesWayAndIsResetIfItWaitsOnThePee
          Say(ACK | FIN, 1, 2);
        },
        {}},
+      // It holds nothing that the peer has yet to acknowledge, so it goes first, though closed later.
+      {"FIN_WAIT_2 before an older FIN_WAIT_1",
+       [&] {
+         Close();
+         peer_port = 998;
+         own_iss += 1000;
+         Open();
+         Close();
+         Say(ACK, 1, 2);
+       },
+       {"RA 2 1"},
+       2},
   };
-  for (const auto& [state, leave, heard] : cases) {
+  for (const auto& [state, leave, heard, left] : cases) {
     SCOPED_TRACE(state);
     own_iss += 1000;
     Open();
     leave();
-    std::vector<int> idle(MAX_SOCKETS - 2);
+    std::vector<int> idle(MAX_SOCKETS - sockets_in_use());
     board.Run([&] {
       for (int& other : idle) other = socket();
     });
@@ -351,8 +421,49 @@ TEST_F(Tcp, WithNoRecordLeftAClosedConnectionGivesWayAndIsResetIfItWaitsOnThePee
     board.Run([&] {
       for (const int other : idle) socket_close(other);
     });
-    EXPECT_EQ(sockets_in_use(), 1);
+    EXPECT_EQ(sockets_in_use(), left);
   }
+}
+
+// SYNs from addresses that nobody answers for, eight to each port: a listener's whole backlog.
+void flood_with_half_open_connections(NetBoard& board, const std::vector<u16>& ports) {
+  u16 n = 0;
+  for (const u16 port : ports) {
+    for (int pending = 0; pending < 8; ++pending, ++n) {
+      const sim::Endpoint stranger = {sim::address_on(sim::BACKPLANE_B, static_cast<u8>(100 + n % 40)),
+                                      static_cast<u16>(2000 + n)};
+      board.wire.Send(TcpSegment{.from = stranger, .to = {CARD, port}, .flags = SYN}.Encode());
+    }
+  }
+  board.RunFor(5ms);
+}
+
+// However many half-open connections fill the pool and the backlogs, the oldest gives way to a newcomer, and
+// none of them displaces an established connection.
+TEST_F(Tcp, HalfOpenConnectionsGiveWayToANewcomer) {
+  const std::vector<u16> flooded = {9, 10, 11, 12, 8};  // The last keep their place in the pool.
+  std::vector<int> listeners;
+  for (const u16 port : flooded) listeners.push_back(board.Listen(port));
+  flood_with_half_open_connections(board, flooded);
+  EXPECT_EQ(sockets_in_use(), MAX_SOCKETS);
+
+  Open();  // Its own backlog is empty, but the pool is full.
+  const int first = fd;
+  const u32 first_iss = card_iss;
+  own_iss += 1000;
+  card_port = flooded.back();
+  std::swap(listener, listeners.back());
+  Open();  // Its backlog is full as well.
+
+  flood_with_half_open_connections(board, flooded);
+  Say(ACK | PSH, 1, 1, "still here");
+  EXPECT_EQ(Read(), "still here");
+  fd = first;
+  card_port = PORT;
+  card_iss = first_iss;
+  own_iss -= 1000;
+  Say(ACK | PSH, 1, 1, "me too");
+  EXPECT_EQ(Read(), "me too");
 }
 
 TEST_F(Tcp, KeepsAliveOnlyWhenAsked) {

@@ -5,6 +5,7 @@
 #include "sim/frame/card_cage.h"
 #include "sim/frame/flink_bus.h"
 #include "sim/frame/references.h"
+#include "sim/peers/rpc_peer.h"
 #include "tests/support/crosspoint_tap.h"
 #include "tests/system/studio_variants.h"
 
@@ -81,7 +82,10 @@ TEST(Take, EitherControllerAcceptsItAndOnlyTheOneInControlSendsIt) {
 }
 
 TEST(Take, ListsGoOutInFullPacketsWithinAFrameAndBadEntriesAreRefusedAlone) {
-  Frame frame = Frame::Started(one_controller());
+  auto setup = one_controller();  // Output 1 has crosspoints for the inputs of a second frame too.
+  change_file(setup, "FrameConfig.kvml", R"(obj DST(1) { route = "1,3,1,1" })",
+              R"(obj DST(1) { route = "1,3,1,1" routeEI = "1,3,1,1" })");
+  Frame frame = Frame::Started(setup);
   Client client = frame.Connect(frame.top(), TALVEX_PORT);
   CrosspointTap tap(frame);
 
@@ -97,6 +101,22 @@ TEST(Take, ListsGoOutInFullPacketsWithinAFrameAndBadEntriesAreRefusedAlone) {
   client.SendLine(".MV2+3+4,9+1025+8");
   EXPECT_THAT(client.ReadLines(), ElementsAre(".E", ".UV002,009", ".UV004,008"));
   EXPECT_THAT(tap.TakeRoutes(), ElementsAre(Pair(1, 1024), Pair(2, 9), Pair(4, 8)));
+}
+
+// One frame: its route map takes the inputs 1-576 to an output, and nothing above them.
+TEST(Take, ASourceThatTheRouteMapCannotBringToTheOutputIsRefusedAndNotTallied) {
+  Frame frame = Frame::Started(one_controller());
+  Client client = frame.Connect(frame.top(), TALVEX_PORT);
+  ASSERT_EQ(client.Ask(".SV12,5"), ".UV012,005");
+  for (const char* line : {".SV12,1024", ".SV12,577"}) EXPECT_EQ(client.Ask(line), ".E") << line;
+  client.SendLine(".MV12+13,1024+9");
+  EXPECT_THAT(client.ReadLines(), ElementsAre(".E", ".UV013,009"));
+  frame.RunFor(SWITCHING_TIME);
+  EXPECT_EQ(client.Ask(".IV12"), ".AV012,005");
+  EXPECT_EQ(frame.InputAt(12), 5);
+
+  EXPECT_EQ(client.Ask(".SV12,576"), ".UV012,576");
+  EXPECT_TRUE(frame.RunUntil([&] { return frame.InputAt(12) == 576; }, SWITCHING_TIME));
 }
 
 TEST(Take, EachOutputSwitchesWithItsOwnReferenceEvenWhenInterruptsFail) {
@@ -163,6 +183,56 @@ TEST(Take, WithTwoFramesTheSourcesFrameChoosesTheHalfOfTheRouteMap) {
     EXPECT_EQ(word, expected_word);
     EXPECT_EQ(frame.InputAt(577), source);
   }
+}
+
+// The partner answers the first interrogation with the first 576 sources of the video level.
+void answer_interrogation(Frame& frame, const std::map<int, sim::u16>& routes) {
+  constexpr sim::u32 INTERROGATE = 72;
+  constexpr sim::u32 ROUTE_TABLE_SUBSET = 73;
+  constexpr sim::u32 PARTNER_ID = 1;
+  sim::RpcPeer partner(frame.host(202, sim::BETWEEN_CONTROLLERS), 17750);
+  std::optional<sim::Words> asked;
+  ASSERT_TRUE(frame.RunUntil(
+      [&] {
+        for (const sim::Words& message : partner.TakeMessages()) {
+          if (message.size() >= 13 && message[5] == INTERROGATE) asked = message;
+        }
+        return asked.has_value();
+      },
+      60s));
+  std::vector<sim::u16> sources(OUTPUTS, 0);
+  for (const auto& [output, source] : routes) sources.at(output - 1) = source;
+  sim::Words call = {PARTNER_ID, (*asked)[11], (*asked)[12], 0, OUTPUTS, 0};
+  for (size_t i = 0; i < sources.size(); i += 2) call.push_back(sources[i] << 16 | sources[i + 1]);
+  partner.Call({sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS), 17750}, ROUTE_TABLE_SUBSET,
+               call);
+}
+
+void expect_routes(Frame& frame, const std::map<int, int>& inputs) {
+  Client client = frame.Connect(frame.top(), TALVEX_PORT);
+  for (const auto& [output, input] : inputs) {
+    char tally[16];
+    std::snprintf(tally, sizeof tally, ".AV%03d,%03d", output, input);
+    EXPECT_EQ(client.Ask(".IV" + std::to_string(output)), tally);
+    EXPECT_EQ(frame.InputAt(output), input) << output;
+  }
+}
+
+// Sources above 1024 that battery SRAM or the partner offers: they would be tallied, and never switched.
+TEST(Take, AStartingControllerTakesNoRouteThatNoCrosspointPacketCarries) {
+  {
+    auto setup = one_controller();
+    setup.prepare = [](Slot /*slot*/, sim::Memories& memories) {
+      for (const auto& [output, source] : {std::pair{12, 1024}, {13, 1151}, {14, 6}})
+        sim::store_be(&memories.sram[2 * (32 + output - 1)], 2, source);
+    };
+    Frame frame = Frame::Started(setup);
+    expect_routes(frame, {{12, 1}, {13, 1}, {14, 7}});
+  }
+  Frame frame(one_controller());
+  answer_interrogation(frame, {{12, 1024}, {13, 1151}, {14, 6}});
+  frame.RunUntilReady();
+  expect_routes(frame, {{12, 1}, {13, 1}, {14, 7}});
 }
 
 TEST(Take, RoutesReturnAfterAPowerCutAndAnUnroutedOutputCostsNoOtherItsRoute) {

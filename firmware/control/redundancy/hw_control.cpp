@@ -150,15 +150,20 @@ void HwControl::ReleaseControl() {
 
 void HwControl::OnRpcCall(const RpcCall& call, RpcPeer caller) {
   switch (call.procedure) {
+    // A stranger's calls get only the partner check's bounded trace, or a flood of them would hold the
+    // console.
     case RPC_PROC_FC_STATUS:
-      trace("FC_RED: RPC_PROC_FC_STATUS received\n");
-      if (const auto status = parse_status(call.arguments); status && partner_.Sent(caller, call.procedure))
+      if (const auto status = parse_status(call.arguments); status && partner_.Sent(caller, call.procedure)) {
+        trace("FC_RED: RPC_PROC_FC_STATUS received\n");
         OnStatus(*status);
+      }
       break;
     case RPC_PROC_FC_RELEASE_CONTROL:
-      trace("FC_RED: RPC_PROC_FC_RELEASE_CONTROL received\n");
-      if (const auto id = parse_release_request(call.arguments); id && partner_.Sent(caller, call.procedure))
+      if (const auto id = parse_release_request(call.arguments);
+          id && partner_.Sent(caller, call.procedure)) {
+        trace("FC_RED: RPC_PROC_FC_RELEASE_CONTROL received\n");
         OnReleaseRequest(*id);
+      }
       break;
     case RPC_PROC_CONTROLLER_HEARTBEAT:
       trace("FC_RED: RPC_PROC_CONTROLLER_HEARTBEAT received\n");

@@ -1,5 +1,7 @@
 #include "manage/ftp/ftp_server.h"
 
+#include <algorithm>
+
 #include "base/c_string.h"
 #include "kernel/thread.h"
 #include "kernel/time_base.h"
@@ -14,6 +16,7 @@ namespace {
 constexpr int BACKLOG = 5;
 constexpr u32 STACK_SIZE = 0x10000;
 constexpr u32 IDLE_LIMIT_MS = 180'000;
+constexpr u32 LOGIN_LIMIT_MS = 60'000;  // From the connection, or from a logged-in client's new USER.
 constexpr char GREETING[] = "220-Vorlix FTP Server.\r\n220 Type QUOTE HELP for information.\r\n";
 
 kthread server_thread;
@@ -54,6 +57,33 @@ void take_input(FtpSession& session, FtpLineReader& reader) {
   for (int i = 0; i < count; ++i) take_byte(session, reader, static_cast<char>(received[i]));
 }
 
+u32 left_of(u32 limit_ms, u32 since) {
+  const u32 passed_ms = tb_now_ms32() - since;
+  return passed_ms < limit_ms ? limit_ms - passed_ms : 0;
+}
+
+// How long the session may go on. The silence is the client's own: one that is turned away meanwhile does not
+// prolong it. Commands do not prolong the time to log in, or a client that never does would hold the server.
+class SessionLimits {
+ public:
+  u32 LeftMs(const FtpSession& session) {
+    if (session.logged_in != was_logged_in_) {
+      was_logged_in_ = session.logged_in;
+      if (!was_logged_in_) login_from_ = tb_now_ms32();
+    }
+    const u32 idle_ms = left_of(IDLE_LIMIT_MS, last_heard_);
+    return was_logged_in_ ? idle_ms : std::min(idle_ms, left_of(LOGIN_LIMIT_MS, login_from_));
+  }
+  void Heard() { last_heard_ = tb_now_ms32(); }
+  bool IsLoginLate() const { return !was_logged_in_ && left_of(LOGIN_LIMIT_MS, login_from_) == 0; }
+  bool IsSilentTooLong() const { return left_of(IDLE_LIMIT_MS, last_heard_) == 0; }
+
+ private:
+  u32 last_heard_ = tb_now_ms32();
+  u32 login_from_ = last_heard_;
+  bool was_logged_in_ = false;
+};
+
 void serve_next_client(const OwnedSocket& listener) {
   sockaddr peer;
   OwnedSocket control = take_client(listener, &peer);
@@ -63,19 +93,19 @@ void serve_next_client(const OwnedSocket& listener) {
       .control = std::move(control), .peer = peer, .data_address = peer, .directory = first_directory()};
   FtpLineReader reader;
 
-  // The silence is the client's own: one that is turned away meanwhile does not prolong it.
-  u32 last_heard = tb_now_ms32();
+  SessionLimits limits;
   while (!session.closing) {
-    const u32 silent_ms = tb_now_ms32() - last_heard;
-    const u32 limit_ms = silent_ms < IDLE_LIMIT_MS ? IDLE_LIMIT_MS - silent_ms : 0;
     const Woken woken =
-        wait_for({.listener = &listener, .connection = &session.control, .limit_ms = limit_ms});
+        wait_for({.listener = &listener, .connection = &session.control, .limit_ms = limits.LeftMs(session)});
     if (woken == Woken::BY_CLIENT) {
       turn_away(listener, session.peer);
     } else if (woken == Woken::BY_DATA) {
       take_input(session, reader);
-      last_heard = tb_now_ms32();
-    } else {
+      limits.Heard();
+    } else if (limits.IsLoginLate()) {
+      ftp_reply(session.control, 421, "No login within a minute, closing connection.");
+      session.closing = true;
+    } else if (limits.IsSilentTooLong()) {
       ftp_reply(session.control, 223, "Inactivity timeout, closing connection");
       session.closing = true;
     }

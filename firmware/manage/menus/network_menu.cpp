@@ -26,9 +26,9 @@ void show_first_network() {
   printf(" broadcast address: %s\n", netcfg_format_broadcast().c_str());
 }
 
-void show_further_network(int network, const char* name) {
+void show_further_network(int network) {
   const int number = network + 1;
-  printf(" network %d (%s) is %s\n", number, name, state_of(network));
+  printf(" network %d (%s) is %s\n", number, netcfg_network_name(network), state_of(network));
   printf(" ip address %d:      %s\n", number, netcfg_format_ip(network).c_str());
   printf(" netmask address %d: %s\n", number, netcfg_format_netmask(network).c_str());
   printf(" multicast address %d: %s\n", number, netcfg_format_multicast(network).c_str());
@@ -42,9 +42,9 @@ void show() {
   printf(" gateway:           %s\n", netcfg_format_gateway().c_str());
   printf(" remote address:    %s\n", netcfg_get_remote_text().value_or(AddressText()).c_str());
   menu_print_border();
-  show_further_network(NETWORK_INTER_FC, "inter FC");
+  show_further_network(NETWORK_INTER_FC);
   menu_print_border();
-  show_further_network(NETWORK_BACKPLANE_A, "backplane 'A'");
+  show_further_network(NETWORK_BACKPLANE_A);
   menu_print_border();
 }
 

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <new>
 
+#include "base/bytes.h"
 #include "base/fixed_pool.h"
+#include "base/sha256.h"
+#include "kernel/time_base.h"
+#include "kernel/time_of_day.h"
 #include "net/interfaces.h"
 #include "net/socket.h"
 #include "net/tcp/congestion.h"
@@ -19,7 +23,42 @@ constexpr u16 MSS_SMALLEST = 32;
 constexpr int INHERITED_LINGER_S = 120;
 
 FixedPool<tcpcb, MAX_PCBS> pool;
-Sequence tcp_iss{1};
+
+// Initial sequence numbers as RFC 6528 makes them: a clock of 4 us ticks, plus a keyed hash of the
+// connection's two ends. A stranger who opens a connection of its own learns nothing of another's numbers,
+// while one pair of ends gets numbers that rise with the clock, as a peer's TIME_WAIT needs.
+constexpr u64 US_PER_ISS_TICK = 4;
+constexpr size_t ENDS_SIZE = 12;
+constexpr u32 REUSED_ISS_GAP = 250'000;  // A second of the clock.
+bool iss_keyed = false;
+Sha256::Digest iss_key{};
+
+// The board has no source of randomness, so the key is drawn from what a stranger cannot see to the tick:
+// the time base when the first connection opens (ticks of a few tens of nanoseconds since reset, which hang
+// on how long the start took and on when that connection came), with the time of day, so that two starts
+// differ. That is weaker than a true random key, and the best this board has.
+void draw_iss_key() {
+  timeval now;
+  gettimeofday(&now);
+  std::array<u8, 16> drawn{};
+  BigEndianWriter out(drawn);
+  out.U64(tb_now());
+  out.U32(now.tv_sec);
+  out.U32(now.tv_usec);
+  iss_key = Sha256().Add(bytes_of("tcp initial sequence")).Add(drawn).Finish();
+  iss_keyed = true;
+}
+
+u32 keyed_hash_of_ends(const inpcb& pcb) {
+  std::array<u8, ENDS_SIZE> ends{};
+  BigEndianWriter out(ends);
+  out.U32(pcb.local.address);
+  out.U16(pcb.local.port);
+  out.U32(pcb.foreign.address);
+  out.U16(pcb.foreign.port);
+  const Sha256::Digest digest = Sha256().Add(iss_key).Add(ends).Finish();
+  return load_be32(digest.data());
+}
 
 }  // namespace
 
@@ -35,7 +74,15 @@ NetError tcp_attach(Socket& so) {
   return NET_OK;
 }
 
-Sequence tcp_next_iss() { return std::exchange(tcp_iss, tcp_iss + TCP_ISS_STEP); }
+Sequence tcp_next_iss(const inpcb& pcb) {
+  if (!iss_keyed) draw_iss_key();
+  return Sequence{static_cast<u32>(tb_now_us() / US_PER_ISS_TICK)} + keyed_hash_of_ends(pcb);
+}
+
+Sequence tcp_iss_after(const tcpcb& old) {
+  const Sequence iss = tcp_next_iss(*old.pcb);
+  return iss > old.snd_max ? iss : old.snd_max + REUSED_ISS_GAP;
+}
 
 void tcp_begin_handshake(tcpcb& tp, TcpState state, Sequence iss) {
   tp.t_state = state;

@@ -41,7 +41,6 @@ inline constexpr int TCP_MAX_IDLE_TICKS = 8 * TCP_KEEP_INTERVAL_TICKS;
 inline constexpr int TCP_TIME_WAIT_TICKS = 120;
 
 inline constexpr u32 TCP_LARGEST_WINDOW = 0xFFFF;
-inline constexpr u32 TCP_ISS_STEP = 125'000;
 
 struct tcpcb {
   inpcb* pcb = nullptr;
@@ -87,8 +86,13 @@ struct tcpcb {
 
 NetError tcp_attach(Socket& so);
 
-// Each call moves the clock of initial sequence numbers on. So does every slow tick.
-Sequence tcp_next_iss();
+// For a block whose two ends are known. It rises with the clock for the same two ends, and tells a stranger
+// nothing of the numbers of others.
+Sequence tcp_next_iss(const inpcb& pcb);
+
+// For a connection that takes the place of one in TIME_WAIT with the same ends: above all that the old one
+// sent, so that none of its segments can pass for the new one's.
+Sequence tcp_iss_after(const tcpcb& old);
 void tcp_begin_handshake(tcpcb& tp, TcpState state, Sequence iss);
 
 // The largest segment that suits the way to the peer, and the peer's own limit on top of that.

@@ -41,7 +41,7 @@ void to_listener(const tcpcb& listener, const TcpHeader& header, Packet text, st
   tp.pcb->local = header.to;
   tp.pcb->heard_on = text->mh_if;
   if (in_pcbconnect(*tp.pcb, header.from) != NET_OK) return tcp_close(tp);
-  tcp_begin_handshake(tp, TcpState::SYN_RECEIVED, iss ? *iss : tcp_next_iss());
+  tcp_begin_handshake(tp, TcpState::SYN_RECEIVED, iss ? *iss : tcp_next_iss(*tp.pcb));
   Arrival(tp, header, std::move(text)).AcceptSyn();
 }
 
@@ -55,7 +55,7 @@ void tcp_input(Packet m) {
   inpcb* pcb = in_pcbfind(header->from, header->to);
   std::optional<Sequence> iss;
   if (pcb != nullptr && reopens(*pcb->tp, *header)) {
-    iss = pcb->tp->rcv_nxt + 2 * TCP_ISS_STEP;
+    iss = tcp_iss_after(*pcb->tp);
     tcp_close(*pcb->tp);
     pcb = in_pcbfind(header->from, header->to);
   }

@@ -81,7 +81,13 @@ Socket* socreate() {
 }
 
 Socket* sonewconn(Socket& listener) {
-  if (listener.so_q.GetCount() + listener.so_q0.GetCount() > 3 * listener.so_qlimit / 2) return nullptr;
+  if (listener.so_q.GetCount() + listener.so_q0.GetCount() > 3 * listener.so_qlimit / 2) {
+    // The oldest handshake gives way, or SYNs that nobody finishes would keep everyone out. Those that are
+    // complete wait for the listener's user, who will take them.
+    Socket* oldest = listener.so_q0.GetHead();
+    if (oldest == nullptr) return nullptr;
+    tcp_usrreq(*oldest, TcpRequest::ABORT);
+  }
   Socket* so = take_record();
   if (so == nullptr) return nullptr;
   so->so_options = listener.so_options;

@@ -70,7 +70,6 @@ void tcp_slowtimo() {
   const StackLock hold;
   const LoopbackDelay until_done;
   for (inpcb& pcb : in_pcbs()) tick(*pcb.tp);
-  tcp_next_iss();
 }
 
 void tcp_fasttimo() {

@@ -22,7 +22,7 @@ NetError start_connecting(tcpcb& tp, const sockaddr& peer) {
   if (tp.t_state != CLOSED) return NET_EINVAL;
   if (const NetError error = in_pcbconnect(*tp.pcb, peer)) return error;
   soisconnecting(tp.so());
-  tcp_begin_handshake(tp, SYN_SENT, tcp_next_iss());
+  tcp_begin_handshake(tp, SYN_SENT, tcp_next_iss(*tp.pcb));
   const NetError error = tcp_output(tp);
   if (error != NET_OK) tcp_close(tp);  // Or it would go on trying after the user was told that it failed.
   return error;
@@ -52,6 +52,14 @@ NetError finish_sending(tcpcb& tp) {
 // Our FIN has gone, or is about to, and the connection cannot end before the peer answers.
 bool waits_on_peer(TcpState state) {
   return state == FIN_WAIT_1 || state == CLOSING || state == LAST_ACK || state == FIN_WAIT_2;
+}
+
+// One in FIN_WAIT_2 has had all that it sent acknowledged, so a reset loses nothing of it; the others may
+// still be delivering their last data. Among equals, the one closed first.
+bool gives_way_first(const tcpcb& one, const tcpcb& other) {
+  const bool one_delivered = one.t_state == FIN_WAIT_2;
+  if (one_delivered != (other.t_state == FIN_WAIT_2)) return one_delivered;
+  return static_cast<s32>(one.so().closed_order - other.so().closed_order) < 0;
 }
 
 NetError disconnect(tcpcb& tp) {
@@ -129,8 +137,13 @@ void tcp_reclaim_closed() {
   if (oldest != nullptr) return tcp_close(*oldest);
   for (const inpcb& pcb : in_pcbs()) {
     if (!waits_on_peer(pcb.tp->t_state) || !pcb.so->IsAbandoned()) continue;
-    if (oldest == nullptr || static_cast<s32>(pcb.so->closed_order - oldest->so().closed_order) < 0)
-      oldest = pcb.tp;
+    if (oldest == nullptr || gives_way_first(*pcb.tp, *oldest)) oldest = pcb.tp;
+  }
+  if (oldest != nullptr) return tcp_drop(*oldest, NET_ECONNABORTED);
+  // A handshake that nobody finishes would hold its record for 75 s; one from an honest peer ends within a
+  // round trip, long before it is the oldest.
+  for (const inpcb& pcb : in_pcbs()) {
+    if (pcb.tp->t_state == SYN_RECEIVED && pcb.so->IsAbandoned()) oldest = pcb.tp;  // The newest come first.
   }
   if (oldest != nullptr) tcp_drop(*oldest, NET_ECONNABORTED);
 }

@@ -34,8 +34,10 @@ NetError tcp_usrreq(Socket& so, TcpRequest request, sockaddr* address = nullptr)
 NetError tcp_ctloutput(Socket& so, int option, std::optional<bool> on);
 
 // Frees a socket record that a closed connection holds: one that only sits out TIME_WAIT, or else the oldest
-// of those that still wait on their peer, which is reset. A peer that keeps connecting and never closes would
-// otherwise hold every record for ten minutes, and no port could take a connection.
+// of those that still wait on their peer (FIN_WAIT_2 first), or else the oldest handshake that waits to be
+// finished; the last two are reset. Otherwise a peer that keeps connecting and never closes would hold every
+// record for ten minutes, one that sends SYNs from addresses that never answer would hold them all for the
+// handshake's limit, and no port could take a connection.
 void tcp_reclaim_closed();
 
 }  // namespace zmx

@@ -43,8 +43,9 @@ class CZMXRouter final : public CFLinkRouter {
   bool GetOutputState(u16 destination, u16 level_bits, u16* value);
   bool GetDestLock(u16 destination, u16* locked);
 
-  // Whether a crosspoint packet can carry the source to an output card. Traces a refusal.
-  static bool IsSwitchableSource(u16 source);
+  // Whether a crosspoint packet can carry the source, and the route map bring it to the output. Traces a
+  // refusal.
+  bool IsSwitchableSource(u16 destination, u16 source) const;
 
   // Have routes sent to the cards again. Both take the crosspoint lock.
   void RefreshInputXpts(u16 first_input, u16 last_input) override;

@@ -184,9 +184,7 @@ void CZmxMultiMasterRouter::xptmtake(u32 sender, u32 frame50, u32 frame60, u32 l
   if (!started_ || IsOwnSender(sender)) return;
 
   for (const auto [destination, value] : crosspoints) {
-    if (destination >= MAX_DESTS || !is_valid_value(level, value) ||
-        !CanBeSwitched(destination, value, level))
-      continue;
+    if (!CanBeSwitched(destination, value, level)) continue;
     if (!synced_) startup_.table.Fix(destination, level);
     modified_.Mark(level, destination, value);
     ReceiveSetXpt({destination, value}, level, sender, {frame50, frame60});
@@ -195,10 +193,12 @@ void CZmxMultiMasterRouter::xptmtake(u32 sender, u32 frame50, u32 frame60, u32 l
 }
 
 // A partner's take is refused as a local one would be: else every port would be told of a route that no
-// crosspoint packet can carry. A monitor card's routes name other things than inputs.
-bool CZmxMultiMasterRouter::CanBeSwitched(TSrcDest destination, u16 value, TLevelIdx level) const {
-  if (level != LEVEL_VIDEO || value == NO_SOURCE || router_->IsServedByMonitorCard(destination)) return true;
-  return CZMXRouter::IsSwitchableSource(value);
+// crosspoint can carry. A monitor card's routes name other things than inputs.
+bool CZmxMultiMasterRouter::CanBeSwitched(u32 destination, u16 value, TLevelIdx level) const {
+  if (destination >= MAX_DESTS || !is_valid_value(level, value)) return false;
+  const auto output = static_cast<TSrcDest>(destination);
+  if (level != LEVEL_VIDEO || value == NO_SOURCE || router_->IsServedByMonitorCard(output)) return true;
+  return router_->IsSwitchableSource(output, value);
 }
 
 // A controller hears its own broadcasts.

@@ -133,7 +133,8 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
 
   u32 OwnPriority() const { return synced_ ? address_ : address_ + STARTUP_HANDICAP; }
   bool IsOwnSender(u32 sender) const;
-  bool CanBeSwitched(TSrcDest destination, u16 value, TLevelIdx level) const;
+  // For a value that another controller sends: a take or its route table.
+  bool CanBeSwitched(u32 destination, u16 value, TLevelIdx level) const;
   Lane& LaneOf(TSrcDest destination) { return lanes_[GetSwitchingReference(destination)]; }
 
   bool Read(TSrcDest destination, TLevelIdx level, u16* value) const;

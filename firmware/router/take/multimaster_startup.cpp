@@ -88,10 +88,11 @@ void CZmxMultiMasterRouter::OnRouteTableSubset(u32 sender, u32 /*frame50*/, u32 
   const bool is_awaited = startup_.attempts > 0 && !synced_ && sender != OwnPriority();
   if (!is_awaited || sources.size() % 2 != 0) return;
 
-  auto destination = static_cast<TSrcDest>(first_output);
+  // What this controller would refuse as a take leaves the value from battery SRAM.
+  u32 destination = first_output;
   for (const u16 value : sources) {
-    if (is_valid_value(ALL_LEVELS[level], value))
-      startup_.table.Offer(destination, value, ALL_LEVELS[level], sender);
+    if (CanBeSwitched(destination, value, ALL_LEVELS[level]))
+      startup_.table.Offer(static_cast<TSrcDest>(destination), value, ALL_LEVELS[level], sender);
     ++destination;
   }
   ++sync_packets_;

@@ -5,6 +5,7 @@
 #include "board/panel/leds.h"
 #include "kernel/trace.h"
 #include "report/logger.h"
+#include "router/flink/packet.h"
 #include "router/take/route_memory.h"
 
 namespace zmx {
@@ -21,9 +22,10 @@ void report_route(TSrcDest destination, u16 value, TLevelIdx level) {
   CLogger::Instance().LogXpt(from_one(level), from_one(destination), from_one(value));
 }
 
+// No crosspoint packet carries a source above its field, so such a route would be tallied and never switched.
 // An output monitor's source is an output, and so may lie above the inputs.
 constexpr bool is_plausible_source(TSrcDest destination, u16 source) {
-  return source < MAX_ZMX_TOTAL_INPUTS || source == NO_SOURCE || destination >= MAX_ZMX_TOTAL_OUTPUTS;
+  return source <= FLINK_MAX_SOURCE || source == NO_SOURCE || destination >= MAX_ZMX_TOTAL_OUTPUTS;
 }
 
 }  // namespace

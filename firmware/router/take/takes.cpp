@@ -53,12 +53,24 @@ bool CZMXRouter::CheckVideoTake(u16 source, u16 destination) {
     trace_printf(TRACE_TAKE, "Monitor route take not possible : OP = %d,IP = %d\n", destination, source);
     return false;
   }
-  return IsSwitchableSource(source);
+  return IsSwitchableSource(destination, source);
 }
 
-bool CZMXRouter::IsSwitchableSource(u16 source) {
-  if (source <= FLINK_MAX_SOURCE) return true;
-  trace_printf(TRACE_TAKE, "input out of range: IP = %d Max I=%u\n", source, FLINK_MAX_SOURCE + 1);
+// The route map gives an output its crosspoints for each half of the inputs; with one frame, the upper half
+// has none. An output that the map leaves out altogether is stored and tallied like any other.
+bool CZMXRouter::IsSwitchableSource(u16 destination, u16 source) const {
+  if (source > FLINK_MAX_SOURCE) {
+    trace_printf(TRACE_TAKE, "input out of range: IP = %d Max I=%u\n", source, FLINK_MAX_SOURCE + 1);
+    return false;
+  }
+  const CZMXFrameConfig& config = GetActiveConfig();
+  const auto has_path = [&](u32 group) {
+    return config.GetRouteXptCard(destination, CZMXFrameConfig::ROUTE_MAIN, group) != 0 ||
+           config.GetRouteXptCard(destination, CZMXFrameConfig::ROUTE_REDUNDANT, group) != 0;
+  };
+  const u32 group = InputGroup(destination, source);
+  if (has_path(group) || !has_path(1 - group)) return true;
+  trace_printf(TRACE_TAKE, "no crosspoint for input: OP = %d,IP = %d\n", destination, source);
   return false;
 }
 

@@ -42,10 +42,7 @@ std::optional<char> ScMenuPort::ScConsoleGetc() {
   return stream_->ReceiveTimeout({&byte, 1}, 0) != 0 ? std::optional(static_cast<char>(byte)) : std::nullopt;
 }
 
-std::optional<ScMenuPort::Line> ScMenuPort::ScConsoleReadLine() {
-  const char key = ScConsoleGetc().value_or('\0');
-  // A newcomer's first carriage return must not confirm what the last peer left half typed.
-  if (stream_->CheckNewConnection()) line_.Clear();
+std::optional<ScMenuPort::Line> ScMenuPort::ScConsoleReadLine(char key) {
   if (key == '\r') {
     ScConsolePutc('\n');
     const Line line = std::exchange(line_, {});
@@ -61,12 +58,25 @@ std::optional<ScMenuPort::Line> ScMenuPort::ScConsoleReadLine() {
 }
 
 void ScMenuPort::ScMenuRun() {
+  const std::optional<char> key = ScConsoleGetc();
+  // The stream raises it before a newcomer's first byte can be read, so that byte is for the fresh menu.
+  if (stream_->CheckNewConnection()) StartAfresh();
   if (!std::exchange(shown_, true)) Show();
+  if (!key) return;
   if (action_ != nullptr) {
-    RunAction();
-  } else if (const std::optional<Line> choice = ScConsoleReadLine()) {
+    RunAction(*key);
+  } else if (const std::optional<Line> choice = ScConsoleReadLine(*key)) {
     Choose(*choice);
   }
+}
+
+// A newcomer must find neither the last peer's place in the menus nor what it left half typed: a first
+// carriage return would confirm that.
+void ScMenuPort::StartAfresh() {
+  depth_ = 0;
+  action_ = nullptr;
+  line_.Clear();
+  shown_ = false;
 }
 
 void ScMenuPort::Show() {
@@ -104,8 +114,8 @@ void ScMenuPort::Choose(Line choice) {
   }
 }
 
-void ScMenuPort::RunAction() {
-  const std::optional<Line> answer = ScConsoleReadLine();
+void ScMenuPort::RunAction(char key) {
+  const std::optional<Line> answer = ScConsoleReadLine(key);
   if (!answer) return;
   std::exchange(action_, nullptr)->handler(*this, answer->c_str());
   shown_ = false;

@@ -35,11 +35,12 @@ class ScMenuPort {
   void ScConsolePutc(char character) { ScConsolePrintf("%c", character); }
   void ScConsoleFlush() { stream_->Flush(); }
   std::optional<char> ScConsoleGetc();
-  std::optional<Line> ScConsoleReadLine();
+  std::optional<Line> ScConsoleReadLine(char key);
 
+  void StartAfresh();
   void Show();
   void Choose(Line choice);
-  void RunAction();
+  void RunAction(char key);
 
   IStreamPortIO* stream_ = nullptr;
   const char* title_ = nullptr;

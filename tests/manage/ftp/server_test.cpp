@@ -336,6 +336,39 @@ TEST_F(FtpServer, ALatecomerKeepsNoSilentSessionAlive) {
   EXPECT_EQ(silent.Reply(4s), "223 Inactivity timeout, closing connection");
 }
 
+// A login has a minute from the connection; the silence limit alone would let a stranger stay for good.
+TEST_F(FtpServer, AClientThatNeverLogsInHoldsTheServerForAMinuteAtMost) {
+  FtpClient stranger(board);
+  const sim::Time connected = board.now();
+  sim::Time next_noop = connected;
+  std::string last_words;
+  while (board.now() - connected < 10min) {
+    if (board.now() >= next_noop && !stranger.control().connection().ended()) {
+      stranger.control().SendLine("NOOP");
+      next_noop += 150s;
+    }
+    FtpClient newcomer(board);
+    const sim::Time since_connected = board.now() - connected;
+    if (since_connected > 61s) {
+      EXPECT_EQ(newcomer.greeting(), "220 Type QUOTE HELP for information.");
+    }
+    if (newcomer.greeting().starts_with("220")) {
+      EXPECT_EQ(newcomer.Ask("QUIT"), "221 Goodbye.");
+    }
+    newcomer.control().connection().Close();
+    EXPECT_TRUE(Ends(newcomer.control().connection()));
+    for (std::string line; !(line = stranger.Reply(0s)).empty();) last_words = line;
+    board.RunFor(20s);
+  }
+  EXPECT_EQ(last_words, "421 No login within a minute, closing connection.");
+  EXPECT_TRUE(stranger.control().connection().ended());
+
+  // One that logs in keeps the silence limit of a session.
+  FtpClient operator_ = LoggedIn();
+  EXPECT_EQ(operator_.Reply(179s), "");
+  EXPECT_EQ(operator_.Reply(2s), "223 Inactivity timeout, closing connection");
+}
+
 TEST_F(FtpServer, SiteRebootAnswersAndResetsTheBoard) {
   FtpClient ftp = LoggedIn();
   const unsigned boots = board.top().boots();

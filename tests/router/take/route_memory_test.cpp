@@ -86,7 +86,8 @@ TEST(RouteTable, LoadsOnlyWhatARouterCouldHoldAndNoLocks) {
   board.Run([] {
     sramInit();
     const auto before = std::make_unique<RouteTable>();
-    for (const auto [destination, source] : {Crosspoint{0, 1151}, {1, 1152}, {2, NO_SOURCE}, {1728, 1500}})
+    for (const auto [destination, source] :
+         {Crosspoint{0, 1023}, {1, 1152}, {2, NO_SOURCE}, {3, 1024}, {1728, 1500}})
       before->Set(destination, source, LEVEL_VIDEO, true);
     before->Set(0, MODE_AUTO_SHADOW, LEVEL_REDUNDANCY, true);
     before->Set(1, 6, LEVEL_REDUNDANCY, true);
@@ -94,7 +95,8 @@ TEST(RouteTable, LoadsOnlyWhatARouterCouldHoldAndNoLocks) {
 
     const auto after = std::make_unique<RouteTable>();
     after->LoadRouteMemory();
-    for (const auto [destination, source] : {Crosspoint{0, 1151}, {1, 0}, {2, NO_SOURCE}, {1728, 1500}})
+    for (const auto [destination, source] :
+         {Crosspoint{0, 1023}, {1, 0}, {2, NO_SOURCE}, {3, 0}, {1728, 1500}})
       EXPECT_EQ(after->Get(destination, LEVEL_VIDEO), source);
     EXPECT_EQ(after->Get(0, LEVEL_REDUNDANCY), MODE_AUTO_SHADOW);
     EXPECT_EQ(after->Get(1, LEVEL_REDUNDANCY), MODE_MAN_MAIN);

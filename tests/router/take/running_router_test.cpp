@@ -127,11 +127,14 @@ TEST(RunningRouter, APartnersLockCountsAtOnceAndItsImpossibleModesAndSourcesAreS
   Board board(Boot::FIRMWARE);
   run_until_synced(board);
   board.Run([] {
-    const u16 unrouted = routes().route_table_get(6, LEVEL_VIDEO);
+    const u16 unrouted[] = {routes().route_table_get(6, LEVEL_VIDEO),
+                            routes().route_table_get(7, LEVEL_VIDEO),
+                            routes().route_table_get(8, LEVEL_VIDEO)};
     wait_for_frame(10);
     const RpcCrosspoint lock[] = {{3, 1}};
     const RpcCrosspoint modes[] = {{3, 6}, {4, MODE_AUTO_RED}};
-    const RpcCrosspoint sources[] = {{5, 1023}, {6, 1024}, {7, 1151}};  // No packet carries the last two.
+    // One frame: its route map has no crosspoint for the last three, and no packet carries the last two.
+    const RpcCrosspoint sources[] = {{5, 575}, {6, 1023}, {7, 1024}, {8, 1151}};
     routes().xptmtake(PARTNER, 10, 0, LEVEL_LOCK, lock);
     routes().xptmtake(PARTNER, 10, 0, LEVEL_REDUNDANCY, modes);
     routes().xptmtake(PARTNER, 10, 0, LEVEL_VIDEO, sources);
@@ -139,9 +142,9 @@ TEST(RunningRouter, APartnersLockCountsAtOnceAndItsImpossibleModesAndSourcesAreS
     wait_for_frame(11);
     EXPECT_EQ(routes().route_table_get(3, LEVEL_REDUNDANCY), MODE_MAN_MAIN);
     EXPECT_EQ(routes().route_table_get(4, LEVEL_REDUNDANCY), MODE_AUTO_RED);
-    EXPECT_EQ(routes().route_table_get(5, LEVEL_VIDEO), 1023);
-    for (const TSrcDest destination : {6, 7}) {
-      EXPECT_EQ(routes().route_table_get(destination, LEVEL_VIDEO), unrouted) << destination;
+    EXPECT_EQ(routes().route_table_get(5, LEVEL_VIDEO), 575);
+    for (const TSrcDest destination : {6, 7, 8}) {
+      EXPECT_EQ(routes().route_table_get(destination, LEVEL_VIDEO), unrouted[destination - 6]) << destination;
       EXPECT_FALSE(routes().IsModified(destination, LEVEL_VIDEO)) << destination;
     }
   });

@@ -2,9 +2,13 @@
 // a host on the rear uplink that makes them moves nothing, and gets no answer.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "sim/peers/host.h"
+#include "sim/peers/packets.h"
 #include "sim/peers/rpc_peer.h"
 #include "tests/support/frame.h"
+#include "tests/support/ftp_client.h"
 
 namespace zmx::test {
 namespace {
@@ -94,9 +98,77 @@ TEST(PartnerCalls, AForgedConfigurationFromTheRearUplinkDelaysNoReload) {
   EXPECT_LT(frame.now() - asked, 20s);  // As long as when nobody answers.
 }
 
+// Each within a client's usual patience, as when nothing else goes on.
+void ExpectEveryServiceAnswers(Frame& frame) {
+  constexpr sim::Time PATIENCE = 2s;
+  sim::Time asked = frame.now();
+  EXPECT_EQ(frame.Connect(frame.top(), 3737).Ask(".#01", PATIENCE), ".A");
+  EXPECT_LE(frame.now() - asked, PATIENCE) << "Talvex";
+
+  asked = frame.now();
+  EXPECT_NE(frame.Connect(frame.top(), 23).ReadThrough("Hit Ctrl-D to end session.", PATIENCE), "");
+  EXPECT_LE(frame.now() - asked, PATIENCE) << "telnet";
+
+  asked = frame.now();
+  FtpClient ftp(frame);
+  EXPECT_EQ(ftp.greeting(), "220 Type QUOTE HELP for information.");
+  EXPECT_LE(frame.now() - asked, PATIENCE) << "FTP";
+  EXPECT_EQ(ftp.Ask("QUIT"), "221 Goodbye.");  // Or the next would be turned away.
+}
+
+// To the servers of the network between the controllers, from a host on the rear uplink that is routed there
+// through the controller.
+TEST(PartnerCalls, AFloodOfForgedCallsWithTheRedundancyTraceOnLeavesEveryServiceAnswering) {
+  constexpr u16 STATUS_PORT = 17753;
+  constexpr u32 FC_STATUS = 85;
+  auto setup = one_controller();
+  setup.prepare = [](Slot /*slot*/, sim::Memories& memories) { memories.SetVariable("TRACE", "4"); };
+  Frame frame = Frame::Started(setup);
+  sim::Host& stranger = frame.host();
+
+  const struct {
+    u16 port;
+    u32 procedure;
+    sim::Words arguments;
+  } FLOODS[] = {{CONFIG_PORT, CONFIG_INFO, {}}, {STATUS_PORT, FC_STATUS, {0, 1, 0}}};
+  for (const auto& [port, procedure, arguments] : FLOODS) {
+    SCOPED_TRACE(port);
+    const sim::Datagram datagram = {{stranger.address(), OWN_PORT},
+                                    {sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS), port},
+                                    sim::bytes_of_words(sim::rpc_call(procedure, arguments))};
+    const sim::Bytes forged = sim::ethernet_frame(sim::BROADCAST_MAC, stranger.mac(), sim::ETHERTYPE_IPV4,
+                                                  datagram.Encode().Encode());
+    std::function<void()> call;
+    sim::Timer flood(frame.engine(), [&] { call(); });
+    call = [&] {
+      stranger.SendFrame(forged);
+      flood.After(1ms);
+    };
+    call();
+
+    frame.console().Clear();
+    const sim::Time started = frame.now();
+    while (frame.now() - started < 30s) {
+      ExpectEveryServiceAnswers(frame);
+      frame.RunFor(1s);
+    }
+    flood.Cancel();
+    const double seconds = std::chrono::duration<double>(frame.now() - started).count();
+    EXPECT_LE(frame.console().Count("RPC: call"), seconds + 1);
+    EXPECT_EQ(frame.console().Count("FC_RED: RPC_PROC_FC_STATUS received"), 0u);
+    EXPECT_TRUE(frame.console().Contains("RPC: call " + std::to_string(procedure) +
+                                         " from 10.10.0.250:700 on network 1 (backplane 'B') dropped, and "
+                                         "999 more since the last line\n"));
+    frame.RunFor(1s);
+  }
+}
+
 // A lone controller, and a partner whose calls the test makes up.
 TEST(PartnerCalls, APartnersTakeOfASourceThatNoCrosspointPacketCarriesIsRefusedAndNotTallied) {
-  Frame frame = Frame::Started(one_controller());
+  auto setup = one_controller();  // Output 30 has crosspoints for the inputs of a second frame too.
+  change_file(setup, "FrameConfig.kvml", R"(obj DST(30) { route = "1,3,30,30" })",
+              R"(obj DST(30) { route = "1,3,30,30" routeEI = "1,3,30,30" })");
+  Frame frame = Frame::Started(setup);
   Client client = frame.Connect(frame.top(), 3737);
   sim::RpcPeer partner(frame.host(202, sim::BETWEEN_CONTROLLERS), OWN_PORT);
   const sim::IpAddress to = sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS);
@@ -108,6 +180,13 @@ TEST(PartnerCalls, APartnersTakeOfASourceThatNoCrosspointPacketCarriesIsRefusedA
 
   send_takes(frame, partner, to, VIDEO, 29 << 16 | 1023);
   EXPECT_EQ(client.ReadLine(), ".UV030,1024");
+  client.ReadAll();
+
+  // Output 31 has no crosspoint for the inputs above 576.
+  const std::string output_31 = client.Ask(".IV31");
+  send_takes(frame, partner, to, VIDEO, 30 << 16 | 1023);
+  EXPECT_EQ(client.ReadAll(), "");
+  EXPECT_EQ(client.Ask(".IV31"), output_31);
 }
 
 }  // namespace

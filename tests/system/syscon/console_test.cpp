@@ -71,18 +71,26 @@ TEST(CoreConsole, SelfTestSparesTheSalvosAndEndsWithAReconfiguration) {
   EXPECT_EQ(memory[0], memory[1]);
 }
 
-TEST(CoreConsole, ForgetsHalfAnAnswerWithItsConnection) {
+// Each newcomer finds the main menu drawn, as on telnet, whether the last client left or was displaced from
+// the same address; nothing that it left half typed is confirmed by the newcomer's first carriage return.
+TEST(CoreConsole, ANewcomerFindsTheMainMenuDrawn) {
   Studio studio;
   ASSERT_EQ(studio.Open().Ask(".SV20,5"), ".UV020,005");
-  Client menu = studio.Open(MENU_PORT);
-  type(menu, {"2", "6", "1"});
-  menu.Send("y");
-  ASSERT_EQ(menu.ReadAll(), "y");
+  for (const bool leaves : {true, false}) {
+    Client menu = studio.Open(MENU_PORT);
+    type(menu, {"2", "6", "1"});
+    menu.Send("y");
+    ASSERT_EQ(menu.ReadAll(), "y") << leaves;
+    if (leaves) menu.connection().Close();
 
-  // The carriage return that any newcomer sends, to see the menu, must not start the test.
-  Client next = studio.Open(MENU_PORT);
-  EXPECT_THAT(type(next, {""}), HasSubstr("(01) Start Test"));
-  EXPECT_EQ(studio.InputAt(20), 5);
+    Client next = studio.Open(MENU_PORT);
+    EXPECT_THAT(next.ReadAll(),
+                testing::AllOf(HasSubstr(" Main Menu ----\r\n"), HasSubstr("(01) Monitoring\r\n")))
+        << leaves;
+    EXPECT_THAT(type(next, {""}), HasSubstr("(03) Logging - Engineering Only\r\n")) << leaves;
+    EXPECT_THAT(type(next, {"2"}), HasSubstr("(06) Router Test Mode\r\n")) << leaves;
+    EXPECT_EQ(studio.InputAt(20), 5) << leaves;
+  }
 }
 
 TEST(CoreConsole, SelfTestReportsADestinationThatDoesNotFollow) {
