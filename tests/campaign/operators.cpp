@@ -1,6 +1,7 @@
 #include "tests/campaign/operators.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "sim/peers/tlink_master.h"
 
@@ -72,11 +73,24 @@ void TalvexOperator::Learn(const Table& table) {
 
 void TalvexOperator::Forget() {
   tallied_ = {};
+  refreshing_ = {};
   last_tally_ = rig_.now();
 }
 
 bool TalvexOperator::IsQuiet(Time period) const {
   return rig_.now() - last_heard_ <= 2 * KEEP_ALIVE_PERIOD && rig_.now() - last_tally_ >= period;
+}
+
+void TalvexOperator::Refresh() {
+  Forget();
+  std::string questions;
+  for (const Level level : LEVELS) {
+    for (int destination = 1; destination <= DESTINATIONS && Knows(level, destination); ++destination) {
+      refreshing_.at(level, destination) = 0;
+      questions += talvex_question(level, destination) + '\r';
+    }
+  }
+  Send(questions, {});
 }
 
 Table TalvexOperator::ReadTable() {
@@ -131,6 +145,7 @@ bool TalvexOperator::Hear(std::string_view bytes) {
 }
 
 bool TalvexOperator::HearLine() {
+  if (line_ == ".P") Refresh();
   if (line_ == ".A" || line_ == ".E" || line_ == ".P") return true;
 
   char kind = 0;
@@ -143,7 +158,15 @@ bool TalvexOperator::HearLine() {
   for (const char letter : std::string_view(letters)) {
     const Level level = kind == 'B' ? LOCK : letter == 'V' ? VIDEO : MODE;
     if (kind != 'U') answered_.at(level, destination) = value;
-    if (kind != 'A') HearTally(level, destination, value);  // A lock's tally and its answer are the same.
+    // A lock's tally and its answer are the same.
+    if (std::exchange(refreshing_.at(level, destination), Table::UNKNOWN) == Table::UNKNOWN || kind == 'U') {
+      if (kind != 'A') HearTally(level, destination, value);
+    } else {
+      // Not a tally, so no guard is asked: a core that has just started answers for what it has yet to learn
+      // from its router, and tallies it when it does.
+      tallied_.at(level, destination) = value;
+      last_tally_ = rig_.now();
+    }
   }
   return kind == 'A' || kind == 'B' || kind == 'U';
 }
@@ -151,6 +174,7 @@ bool TalvexOperator::HearLine() {
 void TalvexOperator::HearTally(Level level, int destination, int value) {
   ledger_.CheckGuard(text("a tally on ", name()), level, destination, value);
   tallied_.at(level, destination) = value;
+  refreshing_.at(level, destination) = Table::UNKNOWN;
   last_tally_ = rig_.now();
 }
 

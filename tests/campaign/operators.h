@@ -70,6 +70,10 @@ class TalvexOperator : public Operator {
   bool Hear(std::string_view bytes);
   void Forget();
 
+  // As a peer does when the frame asks it to refresh: it asks again for all that it knows, and holds each
+  // answer for the latest word unless a tally has come since it asked.
+  void Refresh();
+
   std::string line_;  // As much of it as has arrived.
 
  private:
@@ -81,6 +85,7 @@ class TalvexOperator : public Operator {
   Server server_;
   Table tallied_;
   Table answered_;
+  Table refreshing_;  // What has been asked again, and is not known since.
   Time last_heard_{};
   Time last_tally_{};
 };

@@ -26,6 +26,12 @@ PacketBuffer& MessageQueue::Take(const char* reason) {
   return *messages_.RemoveHead();
 }
 
+PacketBuffer* MessageQueue::TryTake() {
+  if (!sema_try_procure(&available_)) return nullptr;
+  const MutexLock hold(mutex_);
+  return messages_.RemoveHead();
+}
+
 void OutputPath::Init() {
   for (size_t i = 0; i < BUFFERS; ++i) {
     PacketBuffer* buffer = zmx_m_allocm();

@@ -18,6 +18,7 @@ class MessageQueue : Pinned {
  public:
   void Put(PacketBuffer& message);
   PacketBuffer& Take(const char* reason);  // Waits for one.
+  PacketBuffer* TryTake();                 // Null when there is none.
 
   size_t size() const { return static_cast<size_t>(messages_.GetCount()); }
 
@@ -36,6 +37,7 @@ class OutputPath : Pinned {
 
   // For those who send.
   PacketBuffer& Allocate() { return free_.Take("procure"); }
+  PacketBuffer* TryAllocate() { return free_.TryTake(); }
   void Enqueue(PacketBuffer& message) { queued_.Put(message); }
 
   // For the port's output thread.

@@ -5,6 +5,7 @@
 #include "base/fixed_pool.h"
 #include "kernel/mutex.h"
 #include "kernel/print.h"
+#include "kernel/semaphore.h"
 #include "kernel/trace.h"
 
 namespace zmx {
@@ -12,6 +13,14 @@ namespace {
 
 kthread_mutex pool_lock;
 constinit FixedPool<PacketBuffer, PACKET_POOL_BUFFERS> pool;
+semaphore freed;  // Posted once for each waiter when a buffer comes back.
+int waiters = 0;  // Under the lock.
+
+PacketBuffer* allocate() {
+  PacketBuffer* buffer = pool.Allocate();
+  if (buffer != nullptr) buffer->em_len = 0;
+  return buffer;
+}
 
 }  // namespace
 
@@ -29,16 +38,32 @@ PacketBuffer* zmx_m_allocm() {
   PacketBuffer* buffer = nullptr;
   {
     const MutexLock hold(pool_lock);
-    buffer = pool.Allocate();
-    if (buffer != nullptr) buffer->em_len = 0;
+    buffer = allocate();
   }
   if (buffer == nullptr) trace_printf(TRACE_OUT_OF_BUFFERS, "zmx_m_allocm: failed\n");
   return buffer;
 }
 
+PacketBuffer& zmx_m_allocm_waiting() {
+  for (;;) {
+    {
+      const MutexLock hold(pool_lock);
+      if (PacketBuffer* buffer = allocate()) return *buffer;
+      ++waiters;
+    }
+    procure(&freed);
+  }
+}
+
 void zmx_m_freem(PacketBuffer* buffer) {
-  const MutexLock hold(pool_lock);
-  pool.Free(buffer);
+  bool wake = false;
+  {
+    const MutexLock hold(pool_lock);
+    pool.Free(buffer);
+    wake = waiters > 0;
+    if (wake) --waiters;
+  }
+  if (wake) sema_post(&freed);
 }
 
 size_t zmx_m_in_use() { return pool.in_use(); }

@@ -33,6 +33,8 @@ void zmx_m_init();
 
 // An empty buffer; null when all are in use.
 PacketBuffer* zmx_m_allocm();
+// The same, waiting for one to be given back.
+PacketBuffer& zmx_m_allocm_waiting();
 void zmx_m_freem(PacketBuffer* buffer);
 
 size_t zmx_m_in_use();

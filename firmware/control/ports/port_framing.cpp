@@ -27,10 +27,12 @@ constexpr Flash TLINK_ERROR = {LED_TLINK_ERROR, 1000};
 std::array<FramerRecord, PORT_COUNT> records;
 size_t records_used = 0;
 
+// The core's end of the pipe waits while the pipe is full, so what it passes waits here for a buffer rather
+// than be lost; it is its router's takes. On a line the bytes come whether or not there is room.
 void deliver(const IPFB& row, std::span<const u8> message) {
   if (message.empty()) return;
   dump_port_traffic(Traffic::IN, row.port, message);
-  PacketBuffer* buffer = zmx_m_allocm();
+  PacketBuffer* buffer = row.port == PORT_FC_PIPE ? &zmx_m_allocm_waiting() : zmx_m_allocm();
   if (buffer == nullptr) {
     ++row.work_area->counters.no_buffers;
     return;

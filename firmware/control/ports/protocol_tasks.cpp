@@ -8,6 +8,7 @@
 #include "control/tlink/tlink_slave.h"
 #include "kernel/print.h"
 #include "kernel/profile.h"
+#include "kernel/thread.h"
 #include "kernel/timeout.h"
 #include "router/flink/link.h"
 #include "router/take/control_hooks.h"
@@ -142,10 +143,15 @@ void prot_send(PacketBuffer& message) {
     eth_out_enqueue(message);
 }
 
+// The core may be waiting to pass more through the pipe before it reads what comes back, and what this end
+// answers there is none that it acts on; so the thread that answers never waits for the pipe, and an answer
+// without room is dropped. The tallies, from the update thread, wait.
 void PCB::Send(std::span<const u8> payload) const {
-  PacketBuffer& message = prot_out_alloc(port);
-  message.Fill({protocol, port}, payload);
-  prot_send(message);
+  const bool answers_pipe = port == PORT_FC_PIPE && kthread_current() == &protocol_thread;
+  PacketBuffer* const message = answers_pipe ? ser_out_try_alloc(port) : &prot_out_alloc(port);
+  if (message == nullptr) return;
+  message->Fill({protocol, port}, payload);
+  prot_send(*message);
 }
 
 u32 prot_error_count(u32 protocol) {

@@ -117,6 +117,7 @@ void serTasksInit() {
 }
 
 PacketBuffer& ser_out_alloc(PORT_ID port) { return record_of(port).output.Allocate(); }
+PacketBuffer* ser_out_try_alloc(PORT_ID port) { return record_of(port).output.TryAllocate(); }
 
 void ser_out_enqueue(PacketBuffer& message) { record_of(message.header.port).output.Enqueue(message); }
 

@@ -11,6 +11,7 @@ void serTasksInit();
 
 // For `prot_out_alloc` and `prot_send`.
 PacketBuffer& ser_out_alloc(PORT_ID port);
+PacketBuffer* ser_out_try_alloc(PORT_ID port);  // Null when both of its buffers are on their way.
 void ser_out_enqueue(PacketBuffer& message);
 
 // While it is on, every port sends back what it receives and takes no commands.

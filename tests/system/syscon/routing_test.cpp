@@ -1,4 +1,6 @@
 // Whose table rules in each mode, and how the core's numbers reach the router's.
+#include "control/ports/packet_pool.h"
+#include "tests/support/board.h"
 #include "tests/system/syscon/studio.h"
 
 namespace zmx::test {
@@ -42,6 +44,28 @@ TEST(CoreRouting, TalliesAWholeSalvoToFiveClients) {
     EXPECT_EQ(tallies.back(), ".UV576,001");
   }
   for (int output = 1; output <= 576; ++output) ASSERT_EQ(studio.InputAt(output), 577 - output);
+}
+
+// What the core passes its router waits in the pipe, not in the control ports' buffers, which others share.
+TEST(CoreRouting, LosesNoTakeWhileTheControlPortsHaveNoBufferFree) {
+  Board board(Boot::FIRMWARE, master());
+  board.RunUntilReady();
+  board.RunFor(CORE_START);
+  Client client = board.Connect(board.top(), 25);
+  std::vector<PacketBuffer*> taken;
+  board.Run([&] {
+    while (PacketBuffer* buffer = zmx_m_allocm()) taken.push_back(buffer);
+  });
+  client.SendLine(".SV12,34");
+  client.SendLine(".MV100-199,56");
+  board.RunFor(1s);
+  ASSERT_NE(board.InputAt(12), 34);
+  board.Run([&] {
+    for (PacketBuffer* buffer : taken) zmx_m_freem(buffer);
+  });
+  board.RunFor(1s);
+  EXPECT_EQ(board.InputAt(12), 34);
+  for (int output = 100; output <= 199; ++output) ASSERT_EQ(board.InputAt(output), 56) << output;
 }
 
 TEST(CoreRouting, GoesThroughTheMapAlsoForAnOutputMonitor) {
