@@ -1,5 +1,6 @@
 // TCP segment by segment, against a peer that the test plays itself.
 #include "net/mbuf.h"
+#include "net/tcp/connection.h"
 #include "net/tcp/timers.h"
 #include "net/udp.h"
 #include "tests/net/fixture.h"
@@ -77,6 +78,25 @@ class Tcp : public testing::Test {
     NetError error = NET_OK;
     board.Run([&] { buffer.resize(std::max(0, recv(fd, buffer, &error))); }, 1s);
     return error == NET_OK ? sim::text_of(buffer) : net_strerror(error);
+  }
+
+  // That of the connection with the test's peer, if there is one.
+  std::optional<TcpState> State() const {
+    for (const inpcb& pcb : in_pcbs())
+      if (pcb.foreign == sockaddr{WIRE, 999}) return pcb.tp->t_state;
+    return std::nullopt;
+  }
+
+  void ResetPeer() {
+    for (const inpcb& pcb : in_pcbs()) {
+      if (pcb.foreign != sockaddr{WIRE, 999}) continue;
+      if (pcb.tp->t_state == TcpState::SYN_SENT) {
+        Say(RST | ACK, 0, 1);
+      } else {
+        Say(RST, static_cast<int>(pcb.tp->rcv_nxt.value - own_iss), 0);
+      }
+      return;
+    }
   }
 
   NetBoard board;
@@ -383,6 +403,54 @@ TEST_F(Tcp, APeerThatNeverClosesIsWaitedForTenMinutes) {
   EXPECT_EQ(sockets_in_use(), 2);
   SkipSeconds(100);
   EXPECT_EQ(sockets_in_use(), 1);
+}
+
+// Each connection is left in a state where it waits on the peer, which then says nothing, or keeps saying
+// what would hold the connection longest. Its block is given back within the limit either way.
+TEST_F(Tcp, NoPeerKeepsAConnectionBeyondItsLimit) {
+  constexpr int HANDSHAKE_S = 75;
+  struct Case {
+    const char* what;
+    TcpState state;
+    std::function<void()> reach;
+    std::function<void()> chatter;
+    int every_s;
+    int limit_s;
+  };
+  const auto connect_out = [&] {
+    board.Spawn([] {
+      const int fd = socket();
+      connect(fd, {WIRE, 999}, nullptr);
+      socket_close(fd);
+    });
+    Hear();
+    card_port = last_heard.from.port;
+  };
+  const std::vector<Case> cases = {
+      {"SYN_SENT, answered with a wrong acknowledgement", TcpState::SYN_SENT, connect_out,
+       [&] { Say(ACK, 1, 77); }, 10, HANDSHAKE_S},
+      {"SYN_RECEIVED, the SYN repeated", TcpState::SYN_RECEIVED, [&] { Say(SYN, 0, 0); },
+       [&] { Say(SYN, 0, 0); }, 10, HANDSHAKE_S},
+  };
+  for (const Case& row : cases) {
+    for (const bool chatty : {false, true}) {
+      SCOPED_TRACE(testing::Message() << row.what << (chatty ? "" : ", then silent"));
+      own_iss += 100'000;
+      window = 8000;
+      card_port = PORT;
+      row.reach();
+      ASSERT_EQ(State(), row.state);
+      for (int waited = 0, step = 0; waited < row.limit_s && State(); waited += step) {
+        step = std::min(row.every_s, row.limit_s - waited);
+        SkipSeconds(step);
+        if (chatty && State()) row.chatter();
+      }
+      EXPECT_EQ(State(), std::nullopt);
+      ResetPeer();           // So that one row's failure does not spoil the next.
+      board.Run([] {}, 1s);  // Lets a thread that was told close its socket.
+      ASSERT_EQ(in_pcbs().GetCount(), 1);
+    }
+  }
 }
 
 }  // namespace
