@@ -409,6 +409,7 @@ TEST_F(Tcp, APeerThatNeverClosesIsWaitedForTenMinutes) {
 // what would hold the connection longest. Its block is given back within the limit either way.
 TEST_F(Tcp, NoPeerKeepsAConnectionBeyondItsLimit) {
   constexpr int HANDSHAKE_S = 75;
+  constexpr int AFTER_CLOSE_S = 600;
   struct Case {
     const char* what;
     TcpState state;
@@ -426,11 +427,79 @@ TEST_F(Tcp, NoPeerKeepsAConnectionBeyondItsLimit) {
     Hear();
     card_port = last_heard.from.port;
   };
+  // A window update, then enough duplicates for a fast retransmission, which restarts the timer each time.
+  const auto duplicate_acks = [&](int sequence) {
+    return [=, this] {
+      ++window;
+      for (int i = 0; i < 4; ++i) Say(ACK, sequence, 1);
+    };
+  };
+  const auto stay_shut = [&](int sequence) { return [=, this] { Say(ACK, sequence, 101); }; };
   const std::vector<Case> cases = {
       {"SYN_SENT, answered with a wrong acknowledgement", TcpState::SYN_SENT, connect_out,
        [&] { Say(ACK, 1, 77); }, 10, HANDSHAKE_S},
       {"SYN_RECEIVED, the SYN repeated", TcpState::SYN_RECEIVED, [&] { Say(SYN, 0, 0); },
        [&] { Say(SYN, 0, 0); }, 10, HANDSHAKE_S},
+      {"data unacknowledged after the close, acknowledged again and again", TcpState::FIN_WAIT_1,
+       [&] {
+         Open();
+         Write(200);
+         Close();
+       },
+       duplicate_acks(1), 5, AFTER_CLOSE_S},
+      {"a zero window after the close, each probe answered", TcpState::FIN_WAIT_1,
+       [&] {
+         Open();
+         Write(200);
+         window = 0;
+         Say(ACK, 1, 101);
+         Close();
+       },
+       stay_shut(1), 10, AFTER_CLOSE_S},
+      {"FIN_WAIT_1, acknowledged again and again", TcpState::FIN_WAIT_1,
+       [&] {
+         Open();
+         Close();
+       },
+       duplicate_acks(1), 5, AFTER_CLOSE_S},
+      {"FIN_WAIT_2, with keep-alive probes", TcpState::FIN_WAIT_2,
+       [&] {
+         Open();
+         Close();
+         Say(ACK, 1, 2);
+       },
+       [&] { Say(ACK, 0, 2); }, 60, AFTER_CLOSE_S},
+      {"CLOSING, acknowledged again and again", TcpState::CLOSING,
+       [&] {
+         Open();
+         Close();
+         Say(ACK | FIN, 1, 1);
+       },
+       duplicate_acks(2), 5, AFTER_CLOSE_S},
+      {"LAST_ACK, acknowledged again and again", TcpState::LAST_ACK,
+       [&] {
+         Open();
+         Say(ACK | FIN, 1, 1);
+         Close();
+       },
+       duplicate_acks(2), 5, AFTER_CLOSE_S},
+      {"CLOSE_WAIT closed with data behind a zero window, each probe answered", TcpState::LAST_ACK,
+       [&] {
+         Open();
+         Say(ACK | FIN, 1, 1);
+         Write(200);
+         window = 0;
+         Say(ACK, 2, 101);
+         Close();
+       },
+       stay_shut(2), 10, AFTER_CLOSE_S},
+      {"TIME_WAIT, the FIN repeated", TcpState::TIME_WAIT,
+       [&] {
+         Open();
+         Close();
+         Say(ACK | FIN, 1, 2);
+       },
+       [&] { Say(ACK | FIN, 1, 2); }, 50, AFTER_CLOSE_S},
   };
   for (const Case& row : cases) {
     for (const bool chatty : {false, true}) {
