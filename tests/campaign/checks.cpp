@@ -7,6 +7,7 @@
 #include "kernel/memory.h"
 #include "net/mbuf.h"
 #include "net/socket.h"
+#include "net/tcp/connection.h"
 #include "net/tcp/pcb.h"
 #include "sim/board/mpc8270.h"
 #include "sim/frame/card_cage.h"
@@ -22,6 +23,30 @@ constexpr int FIRST_POOL_READINGS = 15;
 
 // In words of battery SRAM, by level.
 constexpr size_t ROUTE_MEMORY[] = {32, 1776};
+
+constexpr const char* TCP_STATE_NAMES[] = {"CLOSED",      "LISTEN",     "SYN_SENT",   "SYN_RECEIVED",
+                                           "ESTABLISHED", "CLOSE_WAIT", "FIN_WAIT_1", "CLOSING",
+                                           "LAST_ACK",    "FIN_WAIT_2", "TIME_WAIT"};
+constexpr const char* TCP_TIMER_NAMES[] = {"retransmit", "persist", "keep", "2MSL"};
+
+std::string endpoint_text(const sockaddr& end) {
+  return text(end.address >> 24, '.', end.address >> 16 & 0xFF, '.', end.address >> 8 & 0xFF, '.',
+              end.address & 0xFF, ':', end.port);
+}
+
+// A connection is known by its state and its ends; the rest of the line is what it waits for.
+std::string connection_key(const inpcb& pcb) {
+  return text(TCP_STATE_NAMES[static_cast<size_t>(pcb.tp->t_state)], ' ', endpoint_text(pcb.local), " to ",
+              endpoint_text(pcb.foreign));
+}
+
+std::string connection_text(const inpcb& pcb) {
+  std::string line = connection_key(pcb);
+  for (size_t timer = 0; timer < TCPT_COUNT; ++timer) {
+    if (pcb.tp->t_timer[timer] != 0) line += text(", ", TCP_TIMER_NAMES[timer], ' ', pcb.tp->t_timer[timer]);
+  }
+  return text(line, ", idle ", pcb.tp->t_idle, " ticks", pcb.so->Is(SS_NOFDREF) ? ", closed" : "");
+}
 
 }  // namespace
 
@@ -143,12 +168,28 @@ Checks::Pools Checks::PoolsInUse() {
              {"sockets", sockets_in_use()},
              {"TCP control blocks", in_pcbs().GetCount()},
              {"bytes of memory", sim::Mpc8270::MEMORY_SIZE - pmem_available()}};
+    // Read here, where it costs no time of its own, so that the run is the same as without it.
+    if (first_) {
+      for (const inpcb& pcb : in_pcbs()) first_connections_.insert(connection_key(pcb));
+    }
     if (!rig_.options().master_mode) return;
     pools["name tables"] = static_cast<size_t>(ScSystem().names.in_use());
     for (int n = 0; const CProtocol* protocol = ScSystem().protocols.GetProtocol(n); ++n)
       pools["queued updates"] += static_cast<size_t>(protocol->updates_queued());
   });
   return pools;
+}
+
+// The top controller's connections that were not there at the first check, a line each, with their timers in
+// slow ticks.
+std::string Checks::LeftoverConnections() {
+  std::string lines;
+  rig_.Run([&] {
+    for (const inpcb& pcb : in_pcbs()) {
+      if (!first_connections_.contains(connection_key(pcb))) lines += text("\n  ", connection_text(pcb));
+    }
+  });
+  return lines.empty() ? "" : text(", the top controller's connections not there at first:", lines);
 }
 
 // A keep-alive or a status may be passing through, so the lowest of some readings counts.
@@ -163,7 +204,8 @@ void Checks::CheckPools() {
   const Time deadline = rig_.now() + POOL_LIMIT;
   for (const auto& [pool, normal] : pools_) {
     for (size_t count = 0; (count = PoolsInUse()[pool]) > normal; rig_.Pass(POOL_READING_PAUSE)) {
-      if (rig_.now() >= deadline) throw Violation(count, ' ', pool, " are in use in place of ", normal);
+      if (rig_.now() >= deadline)
+        throw Violation(count, ' ', pool, " are in use in place of ", normal, LeftoverConnections());
     }
   }
 }

@@ -28,6 +28,7 @@ class Checks final : public Actor {
   void CheckRouteMemory(Slot slot, const Table& table);
   void CheckSettings(Slot slot);
   void CheckPools();
+  std::string LeftoverConnections();
 
   Rig& rig_;
   Ledger& ledger_;
@@ -36,6 +37,7 @@ class Checks final : public Actor {
   std::vector<ConsoleWatch> panics_;
   std::array<sim::Bytes, std::size(SLOTS)> flash_;
   Pools pools_;
+  std::set<std::string> first_connections_;
   bool first_ = true;
 };
 

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "net/mbuf.h"
+#include "net/tcp/connection.h"
 #include "net/tcp/timers.h"
 #include "net/udp.h"
 #include "tests/net/fixture.h"
@@ -79,6 +80,25 @@ class Tcp : public testing::Test {
     NetError error = NET_OK;
     board.Run([&] { buffer.resize(std::max(0, recv(fd, buffer, &error))); }, 1s);
     return error == NET_OK ? sim::text_of(buffer) : net_strerror(error);
+  }
+
+  // That of the connection with the test's peer, if there is one.
+  std::optional<TcpState> State() const {
+    for (const inpcb& pcb : in_pcbs())
+      if (pcb.foreign == sockaddr{WIRE, 999}) return pcb.tp->t_state;
+    return std::nullopt;
+  }
+
+  void ResetPeer() {
+    for (const inpcb& pcb : in_pcbs()) {
+      if (pcb.foreign != sockaddr{WIRE, 999}) continue;
+      if (pcb.tp->t_state == TcpState::SYN_SENT) {
+        Say(RST | ACK, 0, 1);
+      } else {
+        Say(RST, static_cast<int>(pcb.tp->rcv_nxt.value - own_iss), 0);
+      }
+      return;
+    }
   }
 
   NetBoard board;
@@ -494,6 +514,123 @@ TEST_F(Tcp, APeerThatNeverClosesIsWaitedForTenMinutes) {
   EXPECT_EQ(sockets_in_use(), 2);
   SkipSeconds(100);
   EXPECT_EQ(sockets_in_use(), 1);
+}
+
+// Each connection is left in a state where it waits on the peer, which then says nothing, or keeps saying
+// what would hold the connection longest. Its block is given back within the limit either way.
+TEST_F(Tcp, NoPeerKeepsAConnectionBeyondItsLimit) {
+  constexpr int HANDSHAKE_S = 75;
+  constexpr int AFTER_CLOSE_S = 600;
+  struct Case {
+    const char* what;
+    TcpState state;
+    std::function<void()> reach;
+    std::function<void()> chatter;
+    int every_s;
+    int limit_s;
+  };
+  const auto connect_out = [&] {
+    board.Spawn([] {
+      const int fd = socket();
+      connect(fd, {WIRE, 999}, nullptr);
+      socket_close(fd);
+    });
+    Hear();
+    card_port = last_heard.from.port;
+  };
+  // A window update, then enough duplicates for a fast retransmission, which restarts the timer each time.
+  const auto duplicate_acks = [&](int sequence) {
+    return [=, this] {
+      ++window;
+      for (int i = 0; i < 4; ++i) Say(ACK, sequence, 1);
+    };
+  };
+  const auto stay_shut = [&](int sequence) { return [=, this] { Say(ACK, sequence, 101); }; };
+  const std::vector<Case> cases = {
+      {"SYN_SENT, answered with a wrong acknowledgement", TcpState::SYN_SENT, connect_out,
+       [&] { Say(ACK, 1, 77); }, 10, HANDSHAKE_S},
+      {"SYN_RECEIVED, the SYN repeated", TcpState::SYN_RECEIVED, [&] { Say(SYN, 0, 0); },
+       [&] { Say(SYN, 0, 0); }, 10, HANDSHAKE_S},
+      {"data unacknowledged after the close, acknowledged again and again", TcpState::FIN_WAIT_1,
+       [&] {
+         Open();
+         Write(200);
+         Close();
+       },
+       duplicate_acks(1), 5, AFTER_CLOSE_S},
+      {"a zero window after the close, each probe answered", TcpState::FIN_WAIT_1,
+       [&] {
+         Open();
+         Write(200);
+         window = 0;
+         Say(ACK, 1, 101);
+         Close();
+       },
+       stay_shut(1), 10, AFTER_CLOSE_S},
+      {"FIN_WAIT_1, acknowledged again and again", TcpState::FIN_WAIT_1,
+       [&] {
+         Open();
+         Close();
+       },
+       duplicate_acks(1), 5, AFTER_CLOSE_S},
+      {"FIN_WAIT_2, with keep-alive probes", TcpState::FIN_WAIT_2,
+       [&] {
+         Open();
+         Close();
+         Say(ACK, 1, 2);
+       },
+       [&] { Say(ACK, 0, 2); }, 60, AFTER_CLOSE_S},
+      {"CLOSING, acknowledged again and again", TcpState::CLOSING,
+       [&] {
+         Open();
+         Close();
+         Say(ACK | FIN, 1, 1);
+       },
+       duplicate_acks(2), 5, AFTER_CLOSE_S},
+      {"LAST_ACK, acknowledged again and again", TcpState::LAST_ACK,
+       [&] {
+         Open();
+         Say(ACK | FIN, 1, 1);
+         Close();
+       },
+       duplicate_acks(2), 5, AFTER_CLOSE_S},
+      {"CLOSE_WAIT closed with data behind a zero window, each probe answered", TcpState::LAST_ACK,
+       [&] {
+         Open();
+         Say(ACK | FIN, 1, 1);
+         Write(200);
+         window = 0;
+         Say(ACK, 2, 101);
+         Close();
+       },
+       stay_shut(2), 10, AFTER_CLOSE_S},
+      {"TIME_WAIT, the FIN repeated", TcpState::TIME_WAIT,
+       [&] {
+         Open();
+         Close();
+         Say(ACK | FIN, 1, 2);
+       },
+       [&] { Say(ACK | FIN, 1, 2); }, 50, AFTER_CLOSE_S},
+  };
+  for (const Case& row : cases) {
+    for (const bool chatty : {false, true}) {
+      SCOPED_TRACE(testing::Message() << row.what << (chatty ? "" : ", then silent"));
+      own_iss += 100'000;
+      window = 8000;
+      card_port = PORT;
+      row.reach();
+      ASSERT_EQ(State(), row.state);
+      for (int waited = 0, step = 0; waited < row.limit_s && State(); waited += step) {
+        step = std::min(row.every_s, row.limit_s - waited);
+        SkipSeconds(step);
+        if (chatty && State()) row.chatter();
+      }
+      EXPECT_EQ(State(), std::nullopt);
+      ResetPeer();           // So that one row's failure does not spoil the next.
+      board.Run([] {}, 1s);  // Lets a thread that was told close its socket.
+      ASSERT_EQ(in_pcbs().GetCount(), 1);
+    }
+  }
 }
 
 }  // namespace

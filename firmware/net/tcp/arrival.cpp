@@ -23,7 +23,8 @@ bool peer_has_finished(TcpState state) {
 
 void Arrival::Process() {
   tp_.t_idle = 0;
-  if (tp_.t_state != TIME_WAIT) tp_.t_timer[TCPT_KEEP] = TCP_KEEP_IDLE_TICKS;
+  // Before that the timer limits the handshake, which a peer must not put off by sending something else.
+  if (tp_.t_state >= ESTABLISHED && tp_.t_state != TIME_WAIT) tp_.t_timer[TCPT_KEEP] = TCP_KEEP_IDLE_TICKS;
   if (tp_.t_state == SYN_SENT) return AnswerToOurSyn();
   if (TryFastPath()) return;
   if (header_.Has(FLAG_RST)) return Reset();
@@ -83,6 +84,7 @@ void Arrival::Synchronise() {
 
 void Arrival::Establish() {
   tp_.t_state = ESTABLISHED;
+  tp_.t_timer[TCPT_KEEP] = TCP_KEEP_IDLE_TICKS;
   soisconnected(so_);
 }
 

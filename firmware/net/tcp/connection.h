@@ -40,6 +40,9 @@ inline constexpr int TCP_KEEP_INTERVAL_TICKS = 150;
 inline constexpr int TCP_MAX_IDLE_TICKS = 8 * TCP_KEEP_INTERVAL_TICKS;
 inline constexpr int TCP_TIME_WAIT_TICKS = 120;
 
+// From the close of its socket, whatever the peer does or leaves undone.
+inline constexpr int TCP_ABANDONED_TICKS = TCP_MAX_IDLE_TICKS;
+
 inline constexpr u32 TCP_LARGEST_WINDOW = 0xFFFF;
 
 struct tcpcb {
@@ -47,6 +50,7 @@ struct tcpcb {
   TcpState t_state = TcpState::CLOSED;
   std::array<int, TCPT_COUNT> t_timer{};  // 0: not running.
   int t_idle = 0;                         // Since a segment last arrived.
+  int t_abandoned = 0;                    // Since its socket was closed.
   u32 t_maxseg = 0;
   bool ack_now = false;
   bool ack_delayed = false;

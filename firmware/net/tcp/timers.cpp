@@ -54,12 +54,26 @@ bool end_waiting(tcpcb& tp) {
   return false;
 }
 
+// A peer may keep any state alive for as long as it likes, by answering the probes of a closed window, by
+// acknowledging again and again, or by repeating its FIN into TIME_WAIT. Only the user may wait that long.
+bool give_up_when_abandoned(tcpcb& tp) {
+  const Socket& so = tp.so();
+  if (!so.Is(SS_NOFDREF) || so.so_head != nullptr || ++tp.t_abandoned < TCP_ABANDONED_TICKS) return true;
+  if (tp.t_state == TcpState::TIME_WAIT) {
+    tcp_close(tp);
+  } else {
+    tcp_drop(tp, NET_ETIMEDOUT);
+  }
+  return false;
+}
+
 constexpr std::array<bool (*)(tcpcb&), TCPT_COUNT> ON_EXPIRY = {retransmit, probe_window, keep_alive,
                                                                 end_waiting};
 
 void tick(tcpcb& tp) {
   for (size_t timer = 0; timer < TCPT_COUNT; ++timer)
     if (tp.t_timer[timer] != 0 && --tp.t_timer[timer] == 0 && !ON_EXPIRY[timer](tp)) return;
+  if (!give_up_when_abandoned(tp)) return;
   ++tp.t_idle;
   if (tp.t_rtt != 0) ++tp.t_rtt;
 }
