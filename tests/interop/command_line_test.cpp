@@ -51,9 +51,9 @@ TEST(CommandLine, ShowsAPasswordThatItMadeUpOnceWhenTheFirstStartSucceeds) {
     start() { zmx-sim --state second --upgrade --controllers 1 --headless --speed max --address $1; }
     unset ZMX_FTP_PASSWORD
     start $TOP
-    start $BOTTOM > first & until grep -q ready first; do sleep 0.1; done
+    start $BOTTOM > first & until grep -qs ready first; do sleep 0.1; done
     zmx-sim ctl --state second quit; wait
-    start $BOTTOM > again & until grep -q ready again; do sleep 0.1; done
+    start $BOTTOM > again & until grep -qs ready again; do sleep 0.1; done
     zmx-sim ctl --state second quit; wait
     grep -c 'shown only this once' first again)");
   EXPECT_THAT(result.output, MatchesRegex("zmx-sim: cannot listen on [^\n]*\nfirst:1\nagain:0\n"));
