@@ -191,22 +191,19 @@ void TcpOperator::Connect() {
   connection_ = host_.Connect(server_address_);
   reconnect_at_ = sim::NEVER;
   line_.clear();
-  stalled_ = false;
+  has_stalled_ = false;
   Forget();
 }
 
 void TcpOperator::Stall() {
   connection_->StallReading(true);
-  stalled_ = true;
+  has_stalled_ = true;
   std::string questions;
   for (int i = 0; i < STALLING_QUESTIONS; ++i) questions += talvex_question(VIDEO, i % OUTPUTS + 1) + '\r';
   Send(questions, {});
 }
 
-void TcpOperator::Resume() {
-  connection_->StallReading(false);
-  stalled_ = false;
-}
+void TcpOperator::Resume() { connection_->StallReading(false); }
 
 void TcpOperator::Leave(bool silently) {
   // With the first digits of the next client, this would be a take that nobody asked for.
@@ -226,8 +223,9 @@ void TcpOperator::Poll() {
   if (!Hear(connection_->Take())) throw Violation(name(), " was sent the line \"", line_, '"');
   if (reconnect_at_ == sim::NEVER && connection_->ended()) {
     // A server resets a client that has stopped reading, and what it had not yet read of the client's
-    // requests goes with the connection, as a peer that is reset cannot know how far it was heard.
-    if (stalled_ && connection_->was_reset()) Excuse();
+    // requests goes with the connection, as a peer that is reset cannot know how far it was heard. The reset
+    // may come just after the client reads again, before the server has heard that its window is open.
+    if (has_stalled_ && connection_->was_reset()) Excuse();
     connection_->Close();
     reconnect_at_ = rig_.now() + rig_.Between(0ms, 2s);
   }

@@ -115,7 +115,7 @@ class TcpOperator final : public TalvexOperator {
   sim::Endpoint server_address_;
   sim::Host::Connection connection_;
   Time reconnect_at_ = sim::NEVER;
-  bool stalled_ = false;  // On this connection.
+  bool has_stalled_ = false;  // At some time on this connection.
 };
 
 // The far end of a serial line that can be made noisy.
