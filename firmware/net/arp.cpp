@@ -29,6 +29,7 @@ struct arpentry {
   enum class State : u8 { FREE, REQUESTED, RESOLVED };
 
   State state = State::FREE;
+  const ether_softc* unit = nullptr;
   in_addr address = ADDRESS_ANY;
   MacAddress mac{};
   int ticks_left = 0;
@@ -89,23 +90,25 @@ arpentry* entry_to_reuse() {
 }
 
 // An entry that was just created is still FREE: the caller gives it its state.
-arpentry* arp_lookup(in_addr address, bool create) {
+arpentry* arp_lookup(const ether_softc& unit, in_addr address, bool create) {
   arp_lock_check();
   for (arpentry& entry : arptable)
-    if (entry.state != FREE && entry.address == address) return &entry;
+    if (entry.state != FREE && entry.unit == &unit && entry.address == address) return &entry;
 
   arpentry* entry = create ? entry_to_reuse() : nullptr;
   if (entry != nullptr) {
     ZMX_ASSERT(entry->ae_m == nullptr);
-    *entry = {.address = address};
+    *entry = {.unit = &unit, .address = address};
   }
   return entry;
 }
 
-// Returns the packet that waited for the sender. A stranger is learnt only when it addresses us.
-Packet learn_sender(const ArpMessage& message, bool for_us) {
+// Returns the packet that waited for the sender. A stranger is learnt only when it addresses us, and nobody
+// from outside the subnet of the unit that heard it.
+Packet learn_sender(const ether_softc& unit, const ArpMessage& message, bool for_us) {
+  if (!ether_subnet_holds(unit, message.sender)) return {};
   const ArpLock hold;
-  arpentry* entry = arp_lookup(message.sender, for_us);
+  arpentry* entry = arp_lookup(unit, message.sender, for_us);
   if (entry == nullptr) return {};
   entry->state = RESOLVED;
   entry->mac = message.sender_mac;
@@ -121,7 +124,7 @@ std::optional<MacAddress> arpresolve(Packet& m, in_addr next_hop) {
   if (next_hop == ADDRESS_ANY) return std::nullopt;
   {
     const ArpLock hold;
-    arpentry* entry = arp_lookup(next_hop, true);
+    arpentry* entry = arp_lookup(unit, next_hop, true);
     if (entry == nullptr) {
       puts("arpresolve: no free table entries");
       return std::nullopt;
@@ -142,7 +145,7 @@ void arp_input(Packet m) {
   if (!message) return;
 
   const bool for_us = message->target == unit.address;
-  Packet held = learn_sender(*message, for_us);
+  Packet held = learn_sender(unit, *message, for_us);
   if (for_us && message->operation == OPERATION_REQUEST) {
     arp_output(unit, std::move(m), message->sender_mac,
                {OPERATION_REPLY, unit.mac, unit.address, message->sender_mac, message->sender});

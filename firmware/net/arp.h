@@ -1,5 +1,9 @@
 // ARP. A request is never repeated: it expires within a second, with the one packet that it holds, and the
 // next packet asks again. The table is under the ARP lock, which these calls take themselves.
+//
+// Each entry belongs to the unit whose subnet holds its address, and is learnt only from what arrives there:
+// a host on the rear uplink that names itself by an address of the network between the controllers moves
+// no entry of that network.
 #pragma once
 
 #include <optional>

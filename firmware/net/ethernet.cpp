@@ -97,6 +97,10 @@ bool ether_is_subnet_broadcast(const ether_softc& unit, in_addr address) {
   return address == (unit.address | ~unit.netmask) || address == (unit.address & unit.netmask);
 }
 
+bool ether_subnet_holds(const ether_softc& unit, in_addr address) {
+  return unit.address != ADDRESS_ANY && same_network(address, unit.address, unit.netmask);
+}
+
 bool ether_is_member(const ether_softc& unit, in_addr group) {
   for (const Membership& membership : unit.memberships)
     if (membership.group == group) return true;

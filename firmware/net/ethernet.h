@@ -61,6 +61,9 @@ inline const MacAddress& ether_get_mac(const ether_softc& unit) { return unit.ma
 
 // Whether it is the subnet's highest or lowest address: both reach every host.
 bool ether_is_subnet_broadcast(const ether_softc& unit, in_addr address);
+// A unit without an address holds no subnet: a disabled network's netmask is 0, which would take in every
+// address.
+bool ether_subnet_holds(const ether_softc& unit, in_addr address);
 bool ether_is_member(const ether_softc& unit, in_addr group);
 
 // For the network thread.

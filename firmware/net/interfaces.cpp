@@ -8,12 +8,6 @@ namespace {
 
 Ifmgr the_manager;
 
-// A unit without an address holds no subnet: a disabled network's netmask is 0, which would take in every
-// address.
-bool subnet_holds(const ether_softc& unit, in_addr address) {
-  return unit.address != ADDRESS_ANY && same_network(address, unit.address, unit.netmask);
-}
-
 }  // namespace
 
 ether_softc& unit_of(const mbuf& m) {
@@ -71,14 +65,14 @@ ether_softc* Ifmgr::Softc_by_address(in_addr address) {
 
 ifnet* Ifmgr::Find_on_subnet(in_addr address) {
   const auto reaches = [=](const ether_softc& unit) {
-    return address == ADDRESS_BROADCAST || subnet_holds(unit, address);
+    return address == ADDRESS_BROADCAST || ether_subnet_holds(unit, address);
   };
   const ether_softc* preferred = Default_if_softc();
   return preferred != nullptr && reaches(*preferred) ? preferred->interface : FindFirst(reaches);
 }
 
 ifnet* Ifmgr::Ifnet_on_subnet(in_addr address) {
-  return FindFirst([=](const ether_softc& unit) { return subnet_holds(unit, address); });
+  return FindFirst([=](const ether_softc& unit) { return ether_subnet_holds(unit, address); });
 }
 
 ifnet* Ifmgr::Find_by_group(in_addr group) {

@@ -1,16 +1,9 @@
 #include "rpc/rpc_partner.h"
 
-#include "kernel/time_base.h"
 #include "kernel/trace.h"
 #include "net/netcfg.h"
 
 namespace zmx {
-namespace {
-
-constexpr u32 TRACE_INTERVAL_MS = 1000;
-
-}  // namespace
-
 void RpcPartner::Load() {
   address_ = netcfg_get_remote();
   own_address_ = netcfg_get_ip(RPC_PARTNER_INTERFACE);
@@ -25,25 +18,18 @@ bool RpcPartner::Sent(RpcPeer caller, u32 procedure) {
 }
 
 void RpcPartner::TraceDropped(RpcPeer caller, u32 procedure) {
-  if ((trace_mask & TRACE_FC_REDUNDANCY) == 0) return;
-  const u32 now = tb_now_ms32();
-  if (has_traced_ && now - last_trace_ms_ < TRACE_INTERVAL_MS) {
-    ++untraced_;
-    return;
-  }
+  const std::optional<u32> untraced = trace_limit_.Take(TRACE_FC_REDUNDANCY);
+  if (!untraced) return;
   const AddressText from = dotted_quad(caller.address);
   const int network = caller.interface;
-  if (untraced_ == 0) {
+  if (*untraced == 0) {
     trace_printf(TRACE_FC_REDUNDANCY, "RPC: call %u from %s:%u on network %d (%s) dropped\n", procedure,
                  from.c_str(), caller.port, network + 1, netcfg_network_name(network));
   } else {
     trace_printf(TRACE_FC_REDUNDANCY,
                  "RPC: call %u from %s:%u on network %d (%s) dropped, and %u more since the last line\n",
-                 procedure, from.c_str(), caller.port, network + 1, netcfg_network_name(network), untraced_);
+                 procedure, from.c_str(), caller.port, network + 1, netcfg_network_name(network), *untraced);
   }
-  has_traced_ = true;
-  last_trace_ms_ = now;
-  untraced_ = 0;
 }
 
 }  // namespace zmx

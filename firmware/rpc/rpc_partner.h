@@ -2,6 +2,7 @@
 // settings (read once, before the servers start) and by the network between the controllers, where it sits.
 #pragma once
 
+#include "kernel/trace_limit.h"
 #include "rpc/rpc_socket.h"
 
 namespace zmx {
@@ -22,11 +23,8 @@ class RpcPartner {
   u32 address_ = 0;  // 0 when it is not set.
   u32 own_address_ = 0;
 
-  // A stranger can send a thousand calls a second, and the console prints a few hundred lines at most: it
-  // would hold every thread that prints. So one line a second, which counts the calls that it leaves out.
-  bool has_traced_ = false;
-  u32 last_trace_ms_ = 0;
-  u32 untraced_ = 0;
+  // A stranger can send a thousand calls a second, and the console prints a few hundred lines at most.
+  TraceLimit trace_limit_ = TraceLimit(1);
 };
 
 }  // namespace zmx

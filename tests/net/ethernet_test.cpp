@@ -2,6 +2,7 @@
 #include "kernel/timeout.h"
 #include "net/interfaces.h"
 #include "net/mfe/driver.h"
+#include "net/netcfg.h"
 #include "net/network.h"
 #include "net/stack_lock.h"
 #include "net/udp.h"
@@ -197,16 +198,46 @@ TEST(Arp, LearnsOnlyFromThoseWhoAddressIt) {
 }
 
 TEST(Arp, MakesRoomInAFullTable) {
-  NetBoard board;
+  NetBoard board([] { netcfg_set_netmask("255.255.0.0", 0); });  // Room for more hosts than entries.
   board.wire.answers_arp = false;
   send_texts(board, WIRE, {"held"});
   board.wire.SendArp(ARP_REQUEST, WIRE, CARD);
   for (in_addr stranger = 1; stranger <= 600; ++stranger) {
-    board.wire.SendArp(ARP_REQUEST, make_address(11, 0, 0, 0) + stranger, CARD);
+    board.wire.SendArp(ARP_REQUEST, make_address(10, 10, 16, 0) + stranger, CARD);
     board.RunFor(1ms);
   }
   EXPECT_THAT(board.wire.TakeFrames(), SizeIs(603));
   EXPECT_TRUE(board.AnswersPing());
+}
+
+// A host on the rear uplink that names itself by the partner's address, on the network between the
+// controllers, would otherwise draw the partner's traffic to a MAC that nobody has.
+TEST(Arp, LearnsAHostOnlyOnItsOwnNetwork) {
+  constexpr sim::MacAddress NOBODY = {0x02, 0x66, 0, 0, 0, 9};
+  constexpr sim::MacAddress MOVED = {0x02, 0x77, 0, 0, 0, 2};
+  NetBoard board;
+  Wire partner(board, sim::BETWEEN_CONTROLLERS);
+  const in_addr PARTNER = sim::address_on(sim::BETWEEN_CONTROLLERS, 50);
+  const auto sent_to = [&](const char* text) {
+    send_texts(board, PARTNER, {text});
+    std::vector<sim::MacAddress> macs;
+    for (const Bytes& frame : partner.TakeFrames())
+      if (IpPacket::InFrame(frame)) std::copy_n(frame.begin(), 6, macs.emplace_back().begin());
+    return macs;
+  };
+  ASSERT_THAT(sent_to("known"), ElementsAre(Wire::MAC));
+
+  for (const u16 operation : {ARP_REQUEST, ARP_REPLY})
+    for (const in_addr target : {CARD, sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS), HOST})
+      board.wire.SendArp(operation, PARTNER, target, NOBODY);
+  board.Settle();
+  EXPECT_THAT(sent_to("still known"), ElementsAre(Wire::MAC));
+  EXPECT_THAT(partner.TakeFrames(), IsEmpty());  // Nor was it asked again.
+
+  // The host itself, heard where it is.
+  partner.SendArp(ARP_REQUEST, PARTNER, HOST, MOVED);
+  board.Settle();
+  EXPECT_THAT(sent_to("moved"), ElementsAre(MOVED));
 }
 
 }  // namespace

@@ -17,10 +17,11 @@ void Wire::SendBytes(sim::ByteView ip_packet) const {
   SendFrame(get_mac_address(static_cast<int>(network_)), sim::ETHERTYPE_IPV4, ip_packet);
 }
 
-void Wire::SendArp(u16 operation, in_addr sender, in_addr target) const {
+void Wire::SendArp(u16 operation, in_addr sender, in_addr target, const sim::MacAddress& sender_mac) const {
   std::array<u8, 28> message{};
   BigEndianWriter out(message);
-  out.U16(1).U16(sim::ETHERTYPE_IPV4).U8(6).U8(4).U16(operation).Bytes(MAC).U32(sender).Fill(6).U32(target);
+  out.U16(1).U16(sim::ETHERTYPE_IPV4).U8(6).U8(4).U16(operation);
+  out.Bytes(sender_mac).U32(sender).Fill(6).U32(target);
   SendFrame(sim::BROADCAST_MAC, sim::ETHERTYPE_ARP, message);
 }
 

@@ -32,7 +32,7 @@ class Wire final : public sim::Station, sim::Pinned {
   void SendFrame(const sim::MacAddress& to, u16 type, sim::ByteView payload) const;
   void SendBytes(sim::ByteView ip_packet) const;
   void Send(const IpPacket& packet) const { SendBytes(packet.Encode()); }
-  void SendArp(u16 operation, in_addr sender, in_addr target) const;
+  void SendArp(u16 operation, in_addr sender, in_addr target, const sim::MacAddress& sender_mac = MAC) const;
 
   // What has arrived since the last call of any of them.
   std::vector<Bytes> TakeFrames() { return std::exchange(frames_, {}); }

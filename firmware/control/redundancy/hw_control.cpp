@@ -150,8 +150,7 @@ void HwControl::ReleaseControl() {
 
 void HwControl::OnRpcCall(const RpcCall& call, RpcPeer caller) {
   switch (call.procedure) {
-    // A stranger's calls get only the partner check's bounded trace, or a flood of them would hold the
-    // console.
+    // A stranger's calls get only bounded trace lines, or a flood of them would hold the console.
     case RPC_PROC_FC_STATUS:
       if (const auto status = parse_status(call.arguments); status && partner_.Sent(caller, call.procedure)) {
         trace("FC_RED: RPC_PROC_FC_STATUS received\n");
@@ -166,12 +165,29 @@ void HwControl::OnRpcCall(const RpcCall& call, RpcPeer caller) {
       }
       break;
     case RPC_PROC_CONTROLLER_HEARTBEAT:
-      trace("FC_RED: RPC_PROC_CONTROLLER_HEARTBEAT received\n");
+      TraceHeartbeat(caller);
       if (const auto heartbeat = parse_heartbeat(call.arguments)) OnHeartbeat(*heartbeat);
       break;
     default:
-      trace_printf(TRACE_FC_REDUNDANCY, "Unknown proc id %d\n", call.procedure);
+      TraceUnknownCall(call.procedure, caller);
   }
+}
+
+void HwControl::TraceHeartbeat(RpcPeer caller) {
+  const std::optional<u32> untraced = heartbeat_trace_.Take(TRACE_FC_REDUNDANCY, caller.address);
+  if (!untraced) return;
+  if (*untraced == 0) return trace("FC_RED: RPC_PROC_CONTROLLER_HEARTBEAT received\n");
+  trace_printf(TRACE_FC_REDUNDANCY,
+               "FC_RED: RPC_PROC_CONTROLLER_HEARTBEAT received from %s, and %u more since the last line\n",
+               dotted_quad(caller.address).c_str(), *untraced);
+}
+
+void HwControl::TraceUnknownCall(u32 procedure, RpcPeer caller) {
+  const std::optional<u32> untraced = unknown_call_trace_.Take(TRACE_FC_REDUNDANCY);
+  if (!untraced) return;
+  if (*untraced == 0) return trace_printf(TRACE_FC_REDUNDANCY, "Unknown proc id %d\n", procedure);
+  trace_printf(TRACE_FC_REDUNDANCY, "Unknown proc id %d from %s, and %u more since the last line\n",
+               procedure, dotted_quad(caller.address).c_str(), *untraced);
 }
 
 void HwControl::OnStatus(const FcStatus& status) {

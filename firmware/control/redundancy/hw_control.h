@@ -8,6 +8,7 @@
 #include <array>
 
 #include "kernel/mutex.h"
+#include "kernel/trace_limit.h"
 #include "router/take/route_types.h"
 #include "rpc/status_rpc.h"
 
@@ -49,6 +50,9 @@ class HwControl final : public IRpcListener, Pinned {
     Presence presence;
   };
 
+  void TraceHeartbeat(RpcPeer caller);
+  void TraceUnknownCall(u32 procedure, RpcPeer caller);
+
   void OnStatus(const FcStatus& status);
   void OnReleaseRequest(u64 requester);
   void OnHeartbeat(const ControllerHeartbeat& heartbeat);
@@ -79,6 +83,12 @@ class HwControl final : public IRpcListener, Pinned {
   u32 frames_since_decision_ = 0;
   u32 frames_since_status_ = 0;
   u32 extra_delay_ = 0;
+
+  // Anyone may send these: a stranger's flood gets a few lines a second. A system controller sends four
+  // heartbeats a second, and each of them is traced.
+  static constexpr u32 HEARTBEAT_LINES_PER_SECOND = 8;
+  TraceLimitBySender heartbeat_trace_ = TraceLimitBySender(HEARTBEAT_LINES_PER_SECOND);
+  TraceLimit unknown_call_trace_ = TraceLimit(1);
 
   CStatusClient client_;
   CStatusServer partner_server_;

@@ -102,6 +102,8 @@ void serve_next_client(const OwnedSocket& listener) {
     } else if (woken == Woken::BY_DATA) {
       take_input(session, reader);
       limits.Heard();
+    } else if (woken == Woken::LISTENER_LOST) {
+      session.closing = true;  // It would wake the loop again at once, and the thread then ends.
     } else if (limits.IsLoginLate()) {
       ftp_reply(session.control, 421, "No login within a minute, closing connection.");
       session.closing = true;

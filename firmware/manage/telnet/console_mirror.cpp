@@ -7,12 +7,14 @@ namespace zmx {
 void ConsoleMirror::Start() {
   const CriticalSection masked;
   active_ = true;
+  input_.Clear();
 }
 
-void ConsoleMirror::Stop() {
+void ConsoleMirror::Stop(Keys keys) {
   const CriticalSection masked;
+  if (!active_) return;
   active_ = false;
-  input_.Clear();
+  if (keys == Keys::DROP) input_.Clear();
   output_.Clear();
 }
 

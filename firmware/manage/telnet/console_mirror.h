@@ -11,9 +11,11 @@ class ConsoleMirror {
  public:
   static constexpr size_t CAPACITY = 256;  // In each direction. What finds no room is dropped.
 
-  // While it is stopped it takes nothing and holds nothing.
+  // While it is stopped it takes nothing, and holds nothing but the keys that a stop left for the console.
+  // A start drops those: they were not the new client's.
+  enum class Keys { DROP, LEAVE };
   void Start();
-  void Stop();
+  void Stop(Keys keys = Keys::DROP);
 
   // The console's side.
   void Print(char byte);

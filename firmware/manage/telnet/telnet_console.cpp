@@ -92,9 +92,11 @@ bool TelnetServer::PassInput() {
   const int count = client_.Receive(buffer_);
   if (count <= 0) return false;
   const std::span<const u8> keys = std::span(buffer_).first(static_cast<size_t>(count));
-  if (std::ranges::find(keys, CTRL_D) != keys.end()) return false;
-  mirror.Type(keys);
-  return true;
+  const auto end_of_session = std::ranges::find(keys, CTRL_D);
+  mirror.Type({keys.begin(), end_of_session});
+  if (end_of_session == keys.end()) return true;
+  mirror.Stop(ConsoleMirror::Keys::LEAVE);  // What the client typed before it still reaches the menu.
+  return false;
 }
 
 // The event may be left over from a session that has ended.

@@ -2,6 +2,7 @@
 
 #include "board/rtc.h"
 #include "manage/ftp/ftp_server.h"
+#include "net/ftp_syntax.h"
 #include "net/socket.h"
 #include "tests/support/files.h"
 #include "tests/support/ftp_client.h"
@@ -322,6 +323,23 @@ TEST_F(FtpServer, ServesOneClientUntilItLeavesOrFallsSilent) {
   EXPECT_EQ(third.Reply(179s), "");
   EXPECT_EQ(third.Reply(2s), "223 Inactivity timeout, closing connection");
   EXPECT_TRUE(Ends(third.control().connection()));
+}
+
+// The server can serve nobody after its listener, and must not spin on the lost one either.
+TEST_F(FtpServer, EndsTheSessionWhenItsListenerIsLost) {
+  FtpClient ftp = LoggedIn();
+  board.Run([] {
+    for (int fd = 0; fd < MAX_SOCKETS; ++fd) {  // The listener is the first socket of port 21.
+      sockaddr local;
+      NetError error;
+      if (getsockname(fd, &local, &error) == 0 && local.port == FTP_CONTROL_PORT) {
+        ASSERT_EQ(shutdown(fd), 0);
+        return;
+      }
+    }
+    FAIL() << "no listener";
+  });
+  EXPECT_TRUE(Ends(ftp.control().connection()));
 }
 
 // Or a client that has vanished without a word would hold the server for as long as others keep trying.

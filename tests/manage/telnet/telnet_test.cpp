@@ -79,18 +79,26 @@ TEST_F(Telnet, DropsTheLaterBytesOfWhatItCannotKeepUpWith) {
   EXPECT_EQ(client.ReadAll(), std::string(256, 'a'));
 }
 
+// But what it typed before Ctrl-D, in the same segment.
 TEST_F(Telnet, NothingOfAClientOutlivesIt) {
-  const std::function<void(Client&)> endings[] = {
-      [](Client& client) { client.Send("more\x04keys"); },
-      [](Client& client) { client.connection().Close(); },
-      [](Client& client) { client.connection().Abort(); },
+  const struct {
+    std::function<void(Client&)> end;
+    std::string keys;
+    bool hears_the_end;
+  } endings[] = {
+      {[](Client& client) { client.Send("more\x04keys"); }, "\runreadmore", true},
+      {[](Client& client) { client.connection().Close(); }, "", true},
+      {[](Client& client) { client.connection().Abort(); }, "", false},
   };
-  for (const auto& end : endings) {
+  for (const auto& [end, keys, hears_the_end] : endings) {
     Client client = Connect();
     client.Send("unread");
     board.RunFor(500ms);
     end(client);
-    EXPECT_EQ(Keys(), "");
+    EXPECT_EQ(Keys(), keys);
+    if (hears_the_end) {
+      EXPECT_TRUE(Ends(client)) << keys;
+    }
   }
 }
 

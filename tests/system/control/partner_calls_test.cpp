@@ -116,26 +116,59 @@ void ExpectEveryServiceAnswers(Frame& frame) {
   EXPECT_EQ(ftp.Ask("QUIT"), "221 Goodbye.");  // Or the next would be turned away.
 }
 
-// To the servers of the network between the controllers, from a host on the rear uplink that is routed there
-// through the controller.
+// To the status server of the network between the controllers, from a host on the rear uplink that is routed
+// there through the controller, and to the heartbeat server, which hears anyone.
 TEST(PartnerCalls, AFloodOfForgedCallsWithTheRedundancyTraceOnLeavesEveryServiceAnswering) {
   constexpr u16 STATUS_PORT = 17753;
+  constexpr u16 HEARTBEAT_PORT = 17665;
   constexpr u32 FC_STATUS = 85;
+  constexpr u32 HEARTBEAT = 87;
+  constexpr u32 UNKNOWN = 99;
   auto setup = one_controller();
   setup.prepare = [](Slot /*slot*/, sim::Memories& memories) { memories.SetVariable("TRACE", "4"); };
   Frame frame = Frame::Started(setup);
   sim::Host& stranger = frame.host();
+  const sim::IpAddress partner_side = sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS);
 
   const struct {
-    u16 port;
+    sim::Endpoint to;
     u32 procedure;
     sim::Words arguments;
-  } FLOODS[] = {{CONFIG_PORT, CONFIG_INFO, {}}, {STATUS_PORT, FC_STATUS, {0, 1, 0}}};
-  for (const auto& [port, procedure, arguments] : FLOODS) {
-    SCOPED_TRACE(port);
-    const sim::Datagram datagram = {{stranger.address(), OWN_PORT},
-                                    {sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS), port},
-                                    sim::bytes_of_words(sim::rpc_call(procedure, arguments))};
+    std::string line;  // One for each call, unless bounded.
+    u32 lines_per_second;
+    std::string counted;
+  } FLOODS[] = {
+      {{partner_side, CONFIG_PORT},
+       CONFIG_INFO,
+       {},
+       "RPC: call",
+       1,
+       "RPC: call 81 from 10.10.0.250:700 on network 1 (backplane 'B') dropped, and 999 more since the last "
+       "line\n"},
+      {{partner_side, STATUS_PORT},
+       FC_STATUS,
+       {0, 1, 0},
+       "RPC: call",
+       1,
+       "RPC: call 85 from 10.10.0.250:700 on network 1 (backplane 'B') dropped, and 999 more since the last "
+       "line\n"},
+      {{partner_side, STATUS_PORT},
+       UNKNOWN,
+       {},
+       "Unknown proc id",
+       1,
+       "Unknown proc id 99 from 10.10.0.250, and 999 more since the last line\n"},
+      {{sim::controller_address(Slot::TOP), HEARTBEAT_PORT},
+       HEARTBEAT,
+       {0, 1, 0},
+       "RPC_PROC_CONTROLLER_HEARTBEAT received",
+       8,
+       "FC_RED: RPC_PROC_CONTROLLER_HEARTBEAT received from 10.10.0.250, and 992 more since the last line\n"},
+  };
+  for (const auto& [to, procedure, arguments, line, lines_per_second, counted] : FLOODS) {
+    SCOPED_TRACE(line + " " + std::to_string(to.port));
+    const sim::Datagram datagram = {
+        {stranger.address(), OWN_PORT}, to, sim::bytes_of_words(sim::rpc_call(procedure, arguments))};
     const sim::Bytes forged = sim::ethernet_frame(sim::BROADCAST_MAC, stranger.mac(), sim::ETHERTYPE_IPV4,
                                                   datagram.Encode().Encode());
     std::function<void()> call;
@@ -154,11 +187,9 @@ TEST(PartnerCalls, AFloodOfForgedCallsWithTheRedundancyTraceOnLeavesEveryService
     }
     flood.Cancel();
     const double seconds = std::chrono::duration<double>(frame.now() - started).count();
-    EXPECT_LE(frame.console().Count("RPC: call"), seconds + 1);
+    EXPECT_LE(frame.console().Count(line), lines_per_second * (seconds + 1));
     EXPECT_EQ(frame.console().Count("FC_RED: RPC_PROC_FC_STATUS received"), 0u);
-    EXPECT_TRUE(frame.console().Contains("RPC: call " + std::to_string(procedure) +
-                                         " from 10.10.0.250:700 on network 1 (backplane 'B') dropped, and "
-                                         "999 more since the last line\n"));
+    EXPECT_TRUE(frame.console().Contains(counted));
     frame.RunFor(1s);
   }
 }

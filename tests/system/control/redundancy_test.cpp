@@ -6,6 +6,7 @@
 #include "sim/board/fast_ethernet.h"
 #include "sim/board/peripherals.h"
 #include "sim/frame/references.h"
+#include "sim/peers/host.h"
 #include "sim/peers/rpc_peer.h"
 #include "sim/peers/tlink_master.h"
 #include "tests/support/frame.h"
@@ -100,6 +101,17 @@ TEST(Redundancy, WithTheLinkCutBothTakeControlUntilItHeals) {
   frame.lan(sim::BETWEEN_CONTROLLERS).Cut(false);
   ASSERT_TRUE(ComesToBeInControl(frame, Slot::TOP, 13s));
   EXPECT_TRUE(StaysInControl(frame, Slot::TOP, 9s));
+}
+
+// Its one ARP request, broadcast on the rear uplink, names it by the bottom controller's address on the
+// network between the controllers, with a MAC that nobody there has.
+TEST(Redundancy, AHostOnTheRearUplinkThatClaimsThePartnersAddressSplitsNoControl) {
+  Frame frame = Frame::Started();
+  ASSERT_TRUE(StaysInControl(frame, Slot::TOP, 4s));
+  sim::Host impostor(frame.engine(), frame.lan(sim::BACKPLANE_B),
+                     sim::controller_address(Slot::BOTTOM, sim::BETWEEN_CONTROLLERS));
+  impostor.Ping(sim::controller_address(Slot::TOP), sim::bytes_of("x"));
+  EXPECT_TRUE(StaysInControl(frame, Slot::TOP, 30s));
 }
 
 TEST(Redundancy, OneStatusInThreeKeepsTheStandbyWaiting) {
