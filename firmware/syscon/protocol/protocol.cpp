@@ -76,8 +76,8 @@ void CProtocol::PostRouteTake(TSrcDest dest, TLevel levels, TSrcDest source) {
   if (TakeLevelsOf(dest, levels) != 0) updates_.QueueRouteTake(dest, levels, source);
 }
 
-// A take for the router must reach it in its order with the locks; a tally to any other peer may wait in
-// what it is owed.
+// What goes to a router must reach it, and in its order with the lock requests; a tally for any other peer
+// may be owed.
 void CProtocol::PostRouteUpdate(TSrcDest dest, TLevel levels) {
   const Consequence consequence = ConsequenceOf(dest, levels);
   if (consequence.takes == 0 && consequence.tallies == 0) return;
