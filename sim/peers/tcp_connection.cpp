@@ -56,6 +56,13 @@ void TcpConnection::StallReading(bool stalled) {
   SendAck();
 }
 
+void TcpConnection::TakeStalled(size_t bytes) {
+  if (unread_.empty()) return;
+  received_ += unread_.substr(0, bytes);
+  unread_.erase(0, bytes);
+  SendAck();
+}
+
 u16 TcpConnection::Window() const { return static_cast<u16>(WINDOW - unread_.size()); }
 
 void TcpConnection::Emit(u8 flags, u32 sequence, std::string_view data) {

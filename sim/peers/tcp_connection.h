@@ -25,6 +25,7 @@ class TcpConnection : Pinned {
 
   // A stalled reader takes nothing more, so its window fills and closes.
   void StallReading(bool stalled);
+  void TakeStalled(size_t bytes);  // Still stalled, it takes that much, and opens its window by as much.
 
   bool established() const { return established_; }  // It stays true once it was.
   bool peer_closed() const { return peer_closed_; }  // Its FIN has arrived.

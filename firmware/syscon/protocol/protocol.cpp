@@ -72,12 +72,30 @@ void CProtocol::SendBySource(RouteSender send, TSrcDest dest, TLevel levels) {
   }
 }
 
+void CProtocol::PostRouteTake(TSrcDest dest, TLevel levels, TSrcDest source) {
+  if (TakeLevelsOf(dest, levels) != 0) updates_.QueueRouteTake(dest, levels, source);
+}
+
+// What goes to a router must reach it, and in its order with the lock requests; a tally for any other peer
+// may be owed.
 void CProtocol::PostRouteUpdate(TSrcDest dest, TLevel levels) {
-  if (RouteUpdateWanted(dest, levels)) updates_.QueueRouteUpdate(dest, levels);
+  const Consequence consequence = ConsequenceOf(dest, levels);
+  if (consequence.takes == 0 && consequence.tallies == 0) return;
+  const bool controls = ControlledOf(dest, ValidOf(dest, levels)) != 0;
+  updates_.QueueRouteUpdate(dest, levels, controls ? TDelivery::REQUEST : TDelivery::STATE);
+}
+
+void CProtocol::PostLockTake(TSrcDest dest, TDestLock lock) {
+  if (PassesLockTakes(dest)) updates_.QueueLockTake(dest, lock);
 }
 
 void CProtocol::PostLockUpdate(TSrcDest dest) {
-  if (LockUpdateWanted(dest)) updates_.QueueLockUpdate(dest);
+  if (!LockUpdateWanted(dest)) return;
+  updates_.QueueLockUpdate(dest, IsControllingProtocol(dest) ? TDelivery::REQUEST : TDelivery::STATE);
+}
+
+void CProtocol::PostSalvoRequest(int salvo) {
+  if (IsControllingProtocol(0)) updates_.QueueSalvoRequest(salvo);
 }
 
 void CProtocol::RunUpdates() {
@@ -108,10 +126,14 @@ void CProtocol::RunUpdates() {
 }
 
 // Only the protocol that controls the levels passes a take on.
-bool CProtocol::ProcessRouteTake(TSrcDest dest, TLevel levels, TSrcDest source) {
+TLevel CProtocol::TakeLevelsOf(TSrcDest dest, TLevel levels) const {
   const TLevel triggered =
       widened(levels, [&](u32 level) { return manager_->config().GetExtTrigLevels(level); });
-  const TLevel controlled = ControlledOf(dest, ValidOf(dest, triggered));
+  return ControlledOf(dest, ValidOf(dest, triggered));
+}
+
+bool CProtocol::ProcessRouteTake(TSrcDest dest, TLevel levels, TSrcDest source) {
+  const TLevel controlled = TakeLevelsOf(dest, levels);
   if (controlled == 0) return true;
   sc_debug_printf(SC_DEBUG_TAKE, "OUTPUT XPT TAKE: Dest %d Levels %x = %d\n", dest + 1, controlled,
                   source + 1);
@@ -131,11 +153,6 @@ CProtocol::Consequence CProtocol::ConsequenceOf(TSrcDest dest, TLevel levels) co
   return {.takes = takes, .tallies = static_cast<TLevel>(reported & levels)};
 }
 
-bool CProtocol::RouteUpdateWanted(TSrcDest dest, TLevel levels) const {
-  const Consequence consequence = ConsequenceOf(dest, levels);
-  return consequence.takes != 0 || consequence.tallies != 0;
-}
-
 bool CProtocol::ProcessRouteUpdate(TSrcDest dest, TLevel levels) {
   const Consequence consequence = ConsequenceOf(dest, levels);
   SendBySource(&CProtocol::SendRouteTake, dest, consequence.takes);
@@ -144,7 +161,7 @@ bool CProtocol::ProcessRouteUpdate(TSrcDest dest, TLevel levels) {
 }
 
 bool CProtocol::ProcessLockTake(TSrcDest dest, TDestLock lock) {
-  return IsValidDest(dest) && IsControllingProtocol(dest) && SendLockTake(dest, lock);
+  return PassesLockTakes(dest) && SendLockTake(dest, lock);
 }
 
 bool CProtocol::ProcessLockUpdate(TSrcDest dest) {

@@ -62,13 +62,13 @@ class CProtocol : public CProtocolThread, public TIntrusiveNode<> {
 
   // ---- From the manager, on the thread that made the change ----
 
-  void PostRouteTake(TSrcDest dest, TLevel levels, TSrcDest source) {
-    updates_.QueueRouteTake(dest, levels, source);
-  }
+  // Only what this protocol would pass on is queued. Only what goes to a router it controls may wait for
+  // room.
+  void PostRouteTake(TSrcDest dest, TLevel levels, TSrcDest source);
   void PostRouteUpdate(TSrcDest dest, TLevel levels);
-  void PostLockTake(TSrcDest dest, TDestLock lock) { updates_.QueueLockTake(dest, lock); }
+  void PostLockTake(TSrcDest dest, TDestLock lock);
   void PostLockUpdate(TSrcDest dest);
-  void PostSalvoRequest(int salvo) { updates_.QueueSalvoRequest(salvo); }
+  void PostSalvoRequest(int salvo);
   void PostDeviceStatus(int device, int status) { updates_.QueueDeviceStatus(device, status); }
 
  protected:
@@ -121,7 +121,8 @@ class CProtocol : public CProtocolThread, public TIntrusiveNode<> {
   TLevel ValidOf(TSrcDest dest, TLevel levels) const;
   TLevel ControlledOf(TSrcDest dest, TLevel levels) const;
   Consequence ConsequenceOf(TSrcDest dest, TLevel levels) const;
-  bool RouteUpdateWanted(TSrcDest dest, TLevel levels) const;
+  TLevel TakeLevelsOf(TSrcDest dest, TLevel levels) const;
+  bool PassesLockTakes(TSrcDest dest) const { return IsValidDest(dest) && IsControllingProtocol(dest); }
   bool LockUpdateWanted(TSrcDest dest) const { return IsValidDest(dest) && dest < SC_MAX_DESTS; }
   void SendBySource(RouteSender send, TSrcDest dest, TLevel levels);
   bool TakeUnlessConfirming(const char* what, TSrcDest source, TSrcDest dest, TLevel levels);
