@@ -362,9 +362,15 @@ TEST_F(Tcp, InitialSequenceNumbersTellNothingOfAnotherConnection) {
   }
 }
 
-// What the card sent on the old connection stays behind the new one, however little time has passed.
+// What the card sent on the old connection stays behind the new one, however little time has passed and
+// wherever the peer's own numbers lie. This peer first learns where the card's numbers for these ends stand,
+// and puts its own a second of the clock behind them, so that a number counted from its side would fall
+// among those that the card has sent.
 TEST_F(Tcp, ANewSynInTimeWaitStartsAboveAllThatTheOldConnectionSent) {
   window = 60'000;
+  Say(SYN, 0, 0);
+  ResetPeer();
+  own_iss = card_iss + 8'000 - 250'000;
   Open({2, 4, 0x05, 0xB4});
   Write(16'000);
   for (u32 acknowledged = 0; acknowledged < 16'000;) {
