@@ -301,14 +301,53 @@ TEST_F(Tcp, AFinThatFindsNoBufferIsSentLater) {
   EXPECT_THAT(Hear(1600ms), ElementsAre("FA 1 1"));
 }
 
-TEST_F(Tcp, OnlyAResetOrSynInsideTheWindowEndsIt) {
+// A stranger who knows both ends but not the numbers: whatever it lands in the window is answered, so that
+// the true peer would learn where the connection stands, and changes nothing. Only the exact number resets.
+TEST_F(Tcp, BlindSegmentsInsideTheWindowChangeNothing) {
   Open();
+  Write(100);
+  Say(ACK, 1, 101);
+  const struct {
+    const char* what;
+    int flags;
+    int sequence;
+    int ack;
+    std::string_view text;
+  } blind[] = {
+      {"a reset just past the next number", RST, 2, 0, {}},
+      {"a reset well inside the window", RST | ACK, 5'001, 101, {}},
+      {"a SYN inside the window", SYN, 11, 0, {}},
+      {"a SYN at the next number", SYN | ACK, 1, 101, {}},
+      {"text acknowledging far behind", ACK | PSH, 1, 101 - (1 << 30), ".SV77,11"},
+      {"text acknowledging what was never sent", ACK | PSH, 1, 102, ".SV77,11"},
+  };
+  for (const auto& [what, flags, sequence, ack, text] : blind) {
+    SCOPED_TRACE(what);
+    EXPECT_THAT(Say(flags, sequence, ack, text), ElementsAre("A 101 1"));
+    EXPECT_EQ(State(), TcpState::ESTABLISHED);
+    board.Run([] { tcp_slowtimo(); });
+  }
   EXPECT_THAT(Say(RST, 0, 0), IsEmpty());
   EXPECT_THAT(Say(RST, 17'000, 0), IsEmpty());
-  EXPECT_THAT(Say(SYN, 17'000, 0), ElementsAre("A 1 1"));
-  EXPECT_THAT(Say(ACK, 0, 1), ElementsAre("A 1 1"));  // A keep-alive probe.
-  EXPECT_THAT(Say(SYN, 50, 0), testing::Contains("RA 1 1"));
+  Say(ACK | PSH, 1, 101, "still here");
+  EXPECT_EQ(Read(), "still here");
+
+  Say(RST, 11, 0);
   EXPECT_EQ(Read(), "connection reset");
+}
+
+// A flood of guesses makes each connection answer a few a tick, however many arrive.
+TEST_F(Tcp, AnswersToGuessesAreFewATick) {
+  Open();
+  for (int tick = 0; tick < 3; ++tick) {
+    for (int n = 0; n < 100; ++n)
+      board.wire.Send(TcpSegment{
+          .from = {WIRE, peer_port}, .to = {CARD, card_port}, .sequence = own_iss + 2 + n, .flags = RST}
+                          .Encode());
+    EXPECT_THAT(Hear(), SizeIs(TCP_CHALLENGES_PER_TICK));
+    board.Run([] { tcp_slowtimo(); });
+  }
+  EXPECT_EQ(State(), TcpState::ESTABLISHED);
 }
 
 TEST_F(Tcp, TimeWaitAnswersARepeatedFinAndYieldsToANewSyn) {

@@ -27,8 +27,9 @@ class Arrival {
   bool TryFastPath();
   void Reset();
   void TrimWhatIsOld();
-  Verdict RefuseTextAfterClose();
   Verdict TrimToWindow();
+  Verdict AcknowledgesWhatWasSent();
+  Verdict RefuseTextAfterClose();
   Verdict Acknowledgement();
   void ReleaseAcknowledged();
   Verdict OurFinAcknowledged();
@@ -40,7 +41,7 @@ class Arrival {
   void DeliverText();
   void PeerHasFinished();
 
-  Verdict AckAndStop();
+  Verdict ChallengeAndStop();
   Verdict RefuseAndStop();
 
   u32 length() const { return text_->length; }

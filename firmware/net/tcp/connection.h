@@ -45,12 +45,16 @@ inline constexpr int TCP_ABANDONED_TICKS = TCP_MAX_IDLE_TICKS;
 
 inline constexpr u32 TCP_LARGEST_WINDOW = 0xFFFF;
 
+// Acknowledgements a connection sends in a slow tick to segments that may be a stranger's guesses.
+inline constexpr int TCP_CHALLENGES_PER_TICK = 2;
+
 struct tcpcb {
   inpcb* pcb = nullptr;
   TcpState t_state = TcpState::CLOSED;
   std::array<int, TCPT_COUNT> t_timer{};  // 0: not running.
   int t_idle = 0;                         // Since a segment last arrived.
   int t_abandoned = 0;                    // Since its socket was closed.
+  int challenges = 0;                     // In this slow tick.
   u32 t_maxseg = 0;
   bool ack_now = false;
   bool ack_delayed = false;
