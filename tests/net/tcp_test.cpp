@@ -503,14 +503,19 @@ void flood_with_half_open_connections(NetBoard& board, const std::vector<u16>& p
   board.RunFor(5ms);
 }
 
-// However many half-open connections fill the pool and the backlogs, the oldest gives way to a newcomer, and
-// none of them displaces an established connection.
+// However many half-open connections fill the backlogs, they leave records for a newcomer, which is answered
+// with a cookie; when users have taken the rest of the pool, the oldest handshake gives way to a newcomer
+// that has proved its address. None of them displaces an established connection.
 TEST_F(Tcp, HalfOpenConnectionsGiveWayToANewcomer) {
-  const std::vector<u16> flooded = {9, 10, 11, 12, 8};  // The last keep their place in the pool.
+  const std::vector<u16> flooded = {9, 10, 11, 12, 8};
   std::vector<int> listeners;
   for (const u16 port : flooded) listeners.push_back(board.Listen(port));
   flood_with_half_open_connections(board, flooded);
-  EXPECT_EQ(sockets_in_use(), MAX_SOCKETS);
+  EXPECT_LT(sockets_in_use(), MAX_SOCKETS);
+  std::vector<int> idle;
+  board.Run([&] {
+    while (sockets_in_use() < MAX_SOCKETS) idle.push_back(socket());
+  });
 
   Open();  // Its own backlog is empty, but the pool is full.
   const int first = fd;
@@ -529,6 +534,42 @@ TEST_F(Tcp, HalfOpenConnectionsGiveWayToANewcomer) {
   own_iss -= 1000;
   Say(ACK | PSH, 1, 1, "me too");
   EXPECT_EQ(Read(), "me too");
+}
+
+// A cookie proves the two ends, the peer's number and the segment size that it offered, for a minute at least
+// and two at most, and holds no record until then.
+TEST_F(Tcp, ACookieProvesItsHandshakeAndNothingElse) {
+  const auto answered = [&](const Bytes& options) {
+    flood_with_half_open_connections(board, {PORT});
+    const int before = sockets_in_use();
+    Say(SYN, 0, 0, {}, options);
+    EXPECT_EQ(sockets_in_use(), before);
+    return last_heard.flags == (SYN | ACK) && last_heard.acknowledgement == own_iss + 1;
+  };
+  ASSERT_TRUE(answered({2, 4, 0x05, 0xB4}));
+  EXPECT_THAT(Say(ACK, 1, 2), ElementsAre("R 2"));
+  EXPECT_THAT(Say(ACK, 2, 1), ElementsAre("R 1"));
+  peer_port = 998;
+  EXPECT_THAT(Say(ACK, 1, 1), ElementsAre("R 1"));
+  peer_port = 999;
+  board.RunFor(130s);
+  EXPECT_THAT(Say(ACK, 1, 1), ElementsAre("R 1"));
+
+  for (const auto& [options, segment] :
+       {std::pair<Bytes, u32>{{2, 4, 0x05, 0xB4}, 1460}, {{}, 512}, {{2, 4, 0x05, 0x00}, 1220}}) {
+    own_iss += 1000;
+    ASSERT_TRUE(answered(options));
+    board.RunFor(60s);
+    Say(ACK | PSH, 1, 1, "first words");
+    board.Run([this] { fd = accept(listener, nullptr); }, 1s);
+    EXPECT_EQ(Read(), "first words");
+    for (const inpcb& pcb : in_pcbs()) {
+      if (pcb.foreign == sockaddr{WIRE, 999}) {
+        EXPECT_EQ(pcb.tp->t_maxseg, segment);
+      }
+    }
+    ResetPeer();
+  }
 }
 
 TEST_F(Tcp, KeepsAliveOnlyWhenAsked) {

@@ -52,6 +52,15 @@ void Arrival::AcceptSyn() {
   Conclude();
 }
 
+void Arrival::AcceptCookie(u16 max_segment) {
+  tcp_accept_mss(tp_, max_segment);
+  tp_.snd_nxt = tp_.snd_max = tp_.iss + 1;
+  tp_.snd_wl1 = header_.sequence - 1;
+  tp_.rcv_nxt = tp_.rcv_up = tp_.last_ack_sent = header_.sequence;
+  tp_.rcv_adv = tp_.rcv_nxt + so_.so_rcv.room();  // The cookie's answer offered the empty ring.
+  Process();
+}
+
 void Arrival::AnswerToOurSyn() {
   const bool acknowledges = header_.Has(FLAG_ACK);
   if (acknowledges && header_.acknowledgement != tp_.snd_max) {

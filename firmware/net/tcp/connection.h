@@ -104,7 +104,7 @@ Sequence tcp_iss_after(const tcpcb& old);
 void tcp_begin_handshake(tcpcb& tp, TcpState state, Sequence iss);
 
 // The largest segment that suits the way to the peer, and the peer's own limit on top of that.
-u16 tcp_path_mss(const tcpcb& tp);
+u16 tcp_path_mss(in_addr foreign);
 void tcp_accept_mss(tcpcb& tp, u16 offered);
 
 // After our FIN was acknowledged. Only a socket that still reads may wait for ever for the peer's.
