@@ -1,8 +1,10 @@
 // TCP segment by segment, against a peer that the test plays itself.
 #include <set>
 
+#include "kernel/time_base.h"
 #include "net/mbuf.h"
 #include "net/tcp/connection.h"
+#include "net/tcp/sequence_key.h"
 #include "net/tcp/timers.h"
 #include "net/udp.h"
 #include "tests/net/fixture.h"
@@ -401,6 +403,27 @@ TEST_F(Tcp, InitialSequenceNumbersTellNothingOfAnotherConnection) {
   }
 }
 
+// The numbers that one pair of ends gets at the start, and once a new key has been drawn; with `ping`, the
+// card hears one frame more in between.
+std::pair<u32, u32> numbers_across_a_new_key(bool ping) {
+  NetBoard board;
+  board.Listen(PORT);
+  initial_numbers(board, {999});
+  const u32 first = initial_numbers(board, {1000}).at(0);
+  if (ping) board.wire.Send(echo_request(WIRE, CARD, 10));
+  board.RunFor(std::chrono::microseconds(TCP_KEY_PERIOD_US));
+  return {first, initial_numbers(board, {1000}).at(0)};
+}
+
+// The key takes in the times at which frames arrive: two boards that start alike, of which one has heard a
+// single frame more, give the same two ends other numbers once a new key is drawn.
+TEST(TcpKey, TakesInWhenFramesArrive) {
+  const auto [quiet_first, quiet_later] = numbers_across_a_new_key(false);
+  const auto [pinged_first, pinged_later] = numbers_across_a_new_key(true);
+  ASSERT_EQ(quiet_first, pinged_first) << "boards that start alike";
+  EXPECT_NE(quiet_later, pinged_later);
+}
+
 // What the card sent on the old connection stays behind the new one, however little time has passed and
 // wherever the peer's own numbers lie. This peer first learns where the card's numbers for these ends stand,
 // and puts its own a second of the clock behind them, so that a number counted from its side would fall
@@ -570,6 +593,17 @@ TEST_F(Tcp, ACookieProvesItsHandshakeAndNothingElse) {
     }
     ResetPeer();
   }
+
+  // One made just before a new key is drawn still holds after it.
+  u64 now_us = 0;
+  board.Run([&] { now_us = tb_now_us(); });
+  board.RunFor(std::chrono::microseconds(TCP_KEY_PERIOD_US - now_us % TCP_KEY_PERIOD_US) - 5s);
+  own_iss += 1000;
+  ASSERT_TRUE(answered({}));
+  board.RunFor(60s);
+  Say(ACK | PSH, 1, 1, "across a new key");
+  board.Run([this] { fd = accept(listener, nullptr); }, 1s);
+  EXPECT_EQ(Read(), "across a new key");
 }
 
 TEST_F(Tcp, KeepsAliveOnlyWhenAsked) {

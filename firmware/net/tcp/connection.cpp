@@ -25,12 +25,14 @@ FixedPool<tcpcb, MAX_PCBS> pool;
 
 // Initial sequence numbers as RFC 6528 makes them: a clock of 4 us ticks, plus a keyed hash of the
 // connection's two ends. A stranger who opens a connection of its own learns nothing of another's numbers,
-// while one pair of ends gets numbers that rise with the clock, as a peer's TIME_WAIT needs.
+// while one pair of ends gets numbers that rise with the clock for as long as a key holds, as a peer's
+// TIME_WAIT needs. At a new key they jump once; one that takes the place of our own TIME_WAIT is kept above
+// the old connection's anyway.
 constexpr u64 US_PER_ISS_TICK = 4;
 constexpr u32 REUSED_ISS_GAP = 250'000;  // A second of the clock.
 
-u32 keyed_hash_of_ends(const inpcb& pcb) {
-  const Sha256::Digest digest = tcp_keyed_hash("initial sequence", pcb.local, pcb.foreign).Finish();
+u32 keyed_hash_of_ends(const inpcb& pcb, u64 now_us) {
+  const Sha256::Digest digest = tcp_keyed_hash("initial sequence", pcb.local, pcb.foreign, now_us).Finish();
   return load_be32(digest.data());
 }
 
@@ -49,7 +51,8 @@ NetError tcp_attach(Socket& so) {
 }
 
 Sequence tcp_next_iss(const inpcb& pcb) {
-  return Sequence{static_cast<u32>(tb_now_us() / US_PER_ISS_TICK)} + keyed_hash_of_ends(pcb);
+  const u64 now_us = tb_now_us();
+  return Sequence{static_cast<u32>(now_us / US_PER_ISS_TICK)} + keyed_hash_of_ends(pcb, now_us);
 }
 
 Sequence tcp_iss_after(const tcpcb& old) {

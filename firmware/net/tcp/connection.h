@@ -94,8 +94,8 @@ struct tcpcb {
 
 NetError tcp_attach(Socket& so);
 
-// For a block whose two ends are known. It rises with the clock for the same two ends, and tells a stranger
-// nothing of the numbers of others.
+// For a block whose two ends are known. It rises with the clock for the same two ends while a key holds,
+// and tells a stranger nothing of the numbers of others.
 Sequence tcp_next_iss(const inpcb& pcb);
 
 // For a connection that takes the place of one in TIME_WAIT with the same ends: above all that the old one

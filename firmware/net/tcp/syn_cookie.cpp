@@ -17,8 +17,10 @@ constexpr std::array<u16, 8> SEGMENT_SIZES = {32, 128, 256, 512, 536, 1220, 1440
 constexpr u16 SIZE_WITHOUT_OFFER = 512;
 constexpr u32 SIZE_MASK = SEGMENT_SIZES.size() - 1;
 
-// A cookie holds for the period it was made in and the next.
+// A cookie holds for the period it was made in and the next. A period of the key holds a whole number of
+// them.
 constexpr u64 US_PER_PERIOD = 64'000'000;
+static_assert(TCP_KEY_PERIOD_US % US_PER_PERIOD == 0);
 
 u32 period_now() { return static_cast<u32>(tb_now_us() / US_PER_PERIOD); }
 
@@ -27,7 +29,8 @@ u32 cookie(const TcpHeader& segment, Sequence peer_iss, u32 period, u32 size_ind
   std::array<u8, 9> made_of{};
   BigEndianWriter out(made_of);
   out.U32(peer_iss.value).U32(period).U8(static_cast<u8>(size_index));
-  const Sha256::Digest digest = tcp_keyed_hash("syn cookie", segment.to, segment.from).Add(made_of).Finish();
+  const Sha256::Digest digest =
+      tcp_keyed_hash("syn cookie", segment.to, segment.from, period * US_PER_PERIOD).Add(made_of).Finish();
   return (load_be32(digest.data()) & ~SIZE_MASK) | size_index;
 }
 
