@@ -570,6 +570,9 @@ TEST_F(Tcp, ACookieProvesItsHandshakeAndNothingElse) {
     return last_heard.flags == (SYN | ACK) && last_heard.acknowledgement == own_iss + 1;
   };
   ASSERT_TRUE(answered({2, 4, 0x05, 0xB4}));
+  for (const sim::Endpoint from : {sim::Endpoint{WIRE, 0}, {CARD | 0xFF, 1}})
+    board.wire.Send(TcpSegment{.from = from, .to = {CARD, PORT}, .flags = SYN}.Encode());
+  EXPECT_THAT(Hear(), IsEmpty());
   EXPECT_THAT(Say(ACK, 1, 2), ElementsAre("R 2"));
   EXPECT_THAT(Say(ACK, 2, 1), ElementsAre("R 1"));
   peer_port = 998;

@@ -62,7 +62,11 @@ void to_listener(const tcpcb& listener, const TcpHeader& header, Packet text, st
   }
   if (!header.Has(FLAG_SYN)) return;
   Socket* so = sonewconn(listener.so(), false);
-  if (so == nullptr) return tcp_answer_with_cookie(header, std::move(text));
+  if (so == nullptr) {
+    // No handshake comes from port 0 or from an address that many share.
+    if (header.from.port == 0 || Ifmgr::Instance().Is_shared_address(header.from.address)) return;
+    return tcp_answer_with_cookie(header, std::move(text));
+  }
   tcpcb* tp = connection_for(listener, *so, header, *text);
   if (tp == nullptr) return;
   tcp_begin_handshake(*tp, TcpState::SYN_RECEIVED, iss ? *iss : tcp_next_iss(*tp->pcb));
