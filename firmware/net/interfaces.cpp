@@ -1,6 +1,8 @@
 #include "net/interfaces.h"
 
 #include "kernel/print.h"
+#include "kernel/time_base.h"
+#include "net/entropy.h"
 #include "net/routes.h"
 
 namespace zmx {
@@ -102,7 +104,10 @@ bool Ifmgr::Is_shared_address(in_addr address) {
 
 void Ifmgr::Rx_poll() {
   ForEachUnit([](ether_softc& unit) {
-    while (Packet frame = ether_rx_dequeue(unit)) ether_input(std::move(frame));
+    while (Packet frame = ether_rx_dequeue(unit)) {
+      net_stir_entropy(tb_now());
+      ether_input(std::move(frame));
+    }
   });
 }
 

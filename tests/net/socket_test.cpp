@@ -108,20 +108,26 @@ TEST_F(Sockets, EphemeralPortsRunInTurnAndSkipThoseInUse) {
   });
 }
 
-TEST_F(Sockets, TheBacklogLimitsWaitingConnections) {
-  for (const auto& [backlog, expected] : {std::pair(-1, 1), {1, 2}, {7, 8}}) {
+// Beyond the backlog a SYN is answered with a cookie, and its record is made only once the peer answers:
+// every handshake of a burst completes, and the user takes each connection of it.
+TEST_F(Sockets, ABurstBeyondTheBacklogIsTakenWhole) {
+  for (const int backlog : {-1, 1, 7}) {
+    SCOPED_TRACE(backlog);
     const auto port = static_cast<u16>(100 + backlog);
-    board.Listen(port, backlog);
+    const int fd = board.Listen(port, backlog);
     std::vector<sim::Host::Connection> visits;
     visits.reserve(10);
     for (int i = 0; i < 10; ++i) visits.push_back(board.host().Connect({CARD, port}));
     board.Settle();
-    // The newest stay: each that found the backlog full pushed out the oldest that was still in its
-    // handshake.
-    EXPECT_EQ(std::ranges::count_if(
-                  visits, [](const auto& visit) { return visit->established() && !visit->was_reset(); }),
-              expected);
-    EXPECT_TRUE(visits.back()->established() && !visits.back()->was_reset());
+    for (const auto& visit : visits) EXPECT_TRUE(visit->established() && !visit->was_reset());
+    board.Run(
+        [&] {
+          for (size_t taken = 0; taken < visits.size(); ++taken) socket_close(accept(fd, nullptr));
+        },
+        1s);
+    board.Run([&] { socket_close(fd); });
+    for (const auto& visit : visits) visit->Close();
+    board.Settle();
   }
 }
 

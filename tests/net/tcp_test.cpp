@@ -1,8 +1,10 @@
 // TCP segment by segment, against a peer that the test plays itself.
 #include <set>
 
+#include "kernel/time_base.h"
 #include "net/mbuf.h"
 #include "net/tcp/connection.h"
+#include "net/tcp/sequence_key.h"
 #include "net/tcp/timers.h"
 #include "net/udp.h"
 #include "tests/net/fixture.h"
@@ -301,14 +303,53 @@ TEST_F(Tcp, AFinThatFindsNoBufferIsSentLater) {
   EXPECT_THAT(Hear(1600ms), ElementsAre("FA 1 1"));
 }
 
-TEST_F(Tcp, OnlyAResetOrSynInsideTheWindowEndsIt) {
+// A stranger who knows both ends but not the numbers: whatever it lands in the window is answered, so that
+// the true peer would learn where the connection stands, and changes nothing. Only the exact number resets.
+TEST_F(Tcp, BlindSegmentsInsideTheWindowChangeNothing) {
   Open();
+  Write(100);
+  Say(ACK, 1, 101);
+  const struct {
+    const char* what;
+    int flags;
+    int sequence;
+    int ack;
+    std::string_view text;
+  } blind[] = {
+      {"a reset just past the next number", RST, 2, 0, {}},
+      {"a reset well inside the window", RST | ACK, 5'001, 101, {}},
+      {"a SYN inside the window", SYN, 11, 0, {}},
+      {"a SYN at the next number", SYN | ACK, 1, 101, {}},
+      {"text acknowledging far behind", ACK | PSH, 1, 101 - (1 << 30), ".SV77,11"},
+      {"text acknowledging what was never sent", ACK | PSH, 1, 102, ".SV77,11"},
+  };
+  for (const auto& [what, flags, sequence, ack, text] : blind) {
+    SCOPED_TRACE(what);
+    EXPECT_THAT(Say(flags, sequence, ack, text), ElementsAre("A 101 1"));
+    EXPECT_EQ(State(), TcpState::ESTABLISHED);
+    board.Run([] { tcp_slowtimo(); });
+  }
   EXPECT_THAT(Say(RST, 0, 0), IsEmpty());
   EXPECT_THAT(Say(RST, 17'000, 0), IsEmpty());
-  EXPECT_THAT(Say(SYN, 17'000, 0), ElementsAre("A 1 1"));
-  EXPECT_THAT(Say(ACK, 0, 1), ElementsAre("A 1 1"));  // A keep-alive probe.
-  EXPECT_THAT(Say(SYN, 50, 0), testing::Contains("RA 1 1"));
+  Say(ACK | PSH, 1, 101, "still here");
+  EXPECT_EQ(Read(), "still here");
+
+  Say(RST, 11, 0);
   EXPECT_EQ(Read(), "connection reset");
+}
+
+// A flood of guesses makes each connection answer a few a tick, however many arrive.
+TEST_F(Tcp, AnswersToGuessesAreFewATick) {
+  Open();
+  for (int tick = 0; tick < 3; ++tick) {
+    for (int n = 0; n < 100; ++n)
+      board.wire.Send(TcpSegment{
+          .from = {WIRE, peer_port}, .to = {CARD, card_port}, .sequence = own_iss + 2 + n, .flags = RST}
+                          .Encode());
+    EXPECT_THAT(Hear(), SizeIs(TCP_CHALLENGES_PER_TICK));
+    board.Run([] { tcp_slowtimo(); });
+  }
+  EXPECT_EQ(State(), TcpState::ESTABLISHED);
 }
 
 TEST_F(Tcp, TimeWaitAnswersARepeatedFinAndYieldsToANewSyn) {
@@ -362,9 +403,36 @@ TEST_F(Tcp, InitialSequenceNumbersTellNothingOfAnotherConnection) {
   }
 }
 
-// What the card sent on the old connection stays behind the new one, however little time has passed.
+// The numbers that one pair of ends gets at the start, and once a new key has been drawn; with `ping`, the
+// card hears one frame more in between.
+std::pair<u32, u32> numbers_across_a_new_key(bool ping) {
+  NetBoard board;
+  board.Listen(PORT);
+  initial_numbers(board, {999});
+  const u32 first = initial_numbers(board, {1000}).at(0);
+  if (ping) board.wire.Send(echo_request(WIRE, CARD, 10));
+  board.RunFor(std::chrono::microseconds(TCP_KEY_PERIOD_US));
+  return {first, initial_numbers(board, {1000}).at(0)};
+}
+
+// The key takes in the times at which frames arrive: two boards that start alike, of which one has heard a
+// single frame more, give the same two ends other numbers once a new key is drawn.
+TEST(TcpKey, TakesInWhenFramesArrive) {
+  const auto [quiet_first, quiet_later] = numbers_across_a_new_key(false);
+  const auto [pinged_first, pinged_later] = numbers_across_a_new_key(true);
+  ASSERT_EQ(quiet_first, pinged_first) << "boards that start alike";
+  EXPECT_NE(quiet_later, pinged_later);
+}
+
+// What the card sent on the old connection stays behind the new one, however little time has passed and
+// wherever the peer's own numbers lie. This peer first learns where the card's numbers for these ends stand,
+// and puts its own a second of the clock behind them, so that a number counted from its side would fall
+// among those that the card has sent.
 TEST_F(Tcp, ANewSynInTimeWaitStartsAboveAllThatTheOldConnectionSent) {
   window = 60'000;
+  Say(SYN, 0, 0);
+  ResetPeer();
+  own_iss = card_iss + 8'000 - 250'000;
   Open({2, 4, 0x05, 0xB4});
   Write(16'000);
   for (u32 acknowledged = 0; acknowledged < 16'000;) {
@@ -458,14 +526,19 @@ void flood_with_half_open_connections(NetBoard& board, const std::vector<u16>& p
   board.RunFor(5ms);
 }
 
-// However many half-open connections fill the pool and the backlogs, the oldest gives way to a newcomer, and
-// none of them displaces an established connection.
+// However many half-open connections fill the backlogs, they leave records for a newcomer, which is answered
+// with a cookie; when users have taken the rest of the pool, the oldest handshake gives way to a newcomer
+// that has proved its address. None of them displaces an established connection.
 TEST_F(Tcp, HalfOpenConnectionsGiveWayToANewcomer) {
-  const std::vector<u16> flooded = {9, 10, 11, 12, 8};  // The last keep their place in the pool.
+  const std::vector<u16> flooded = {9, 10, 11, 12, 8};
   std::vector<int> listeners;
   for (const u16 port : flooded) listeners.push_back(board.Listen(port));
   flood_with_half_open_connections(board, flooded);
-  EXPECT_EQ(sockets_in_use(), MAX_SOCKETS);
+  EXPECT_LT(sockets_in_use(), MAX_SOCKETS);
+  std::vector<int> idle;
+  board.Run([&] {
+    while (sockets_in_use() < MAX_SOCKETS) idle.push_back(socket());
+  });
 
   Open();  // Its own backlog is empty, but the pool is full.
   const int first = fd;
@@ -484,6 +557,56 @@ TEST_F(Tcp, HalfOpenConnectionsGiveWayToANewcomer) {
   own_iss -= 1000;
   Say(ACK | PSH, 1, 1, "me too");
   EXPECT_EQ(Read(), "me too");
+}
+
+// A cookie proves the two ends, the peer's number and the segment size that it offered, for a minute at least
+// and two at most, and holds no record until then.
+TEST_F(Tcp, ACookieProvesItsHandshakeAndNothingElse) {
+  const auto answered = [&](const Bytes& options) {
+    flood_with_half_open_connections(board, {PORT});
+    const int before = sockets_in_use();
+    Say(SYN, 0, 0, {}, options);
+    EXPECT_EQ(sockets_in_use(), before);
+    return last_heard.flags == (SYN | ACK) && last_heard.acknowledgement == own_iss + 1;
+  };
+  ASSERT_TRUE(answered({2, 4, 0x05, 0xB4}));
+  for (const sim::Endpoint from : {sim::Endpoint{WIRE, 0}, {CARD | 0xFF, 1}})
+    board.wire.Send(TcpSegment{.from = from, .to = {CARD, PORT}, .flags = SYN}.Encode());
+  EXPECT_THAT(Hear(), IsEmpty());
+  EXPECT_THAT(Say(ACK, 1, 2), ElementsAre("R 2"));
+  EXPECT_THAT(Say(ACK, 2, 1), ElementsAre("R 1"));
+  peer_port = 998;
+  EXPECT_THAT(Say(ACK, 1, 1), ElementsAre("R 1"));
+  peer_port = 999;
+  board.RunFor(130s);
+  EXPECT_THAT(Say(ACK, 1, 1), ElementsAre("R 1"));
+
+  for (const auto& [options, segment] :
+       {std::pair<Bytes, u32>{{2, 4, 0x05, 0xB4}, 1460}, {{}, 512}, {{2, 4, 0x05, 0x00}, 1220}}) {
+    own_iss += 1000;
+    ASSERT_TRUE(answered(options));
+    board.RunFor(60s);
+    Say(ACK | PSH, 1, 1, "first words");
+    board.Run([this] { fd = accept(listener, nullptr); }, 1s);
+    EXPECT_EQ(Read(), "first words");
+    for (const inpcb& pcb : in_pcbs()) {
+      if (pcb.foreign == sockaddr{WIRE, 999}) {
+        EXPECT_EQ(pcb.tp->t_maxseg, segment);
+      }
+    }
+    ResetPeer();
+  }
+
+  // One made just before a new key is drawn still holds after it.
+  u64 now_us = 0;
+  board.Run([&] { now_us = tb_now_us(); });
+  board.RunFor(std::chrono::microseconds(TCP_KEY_PERIOD_US - now_us % TCP_KEY_PERIOD_US) - 5s);
+  own_iss += 1000;
+  ASSERT_TRUE(answered({}));
+  board.RunFor(60s);
+  Say(ACK | PSH, 1, 1, "across a new key");
+  board.Run([this] { fd = accept(listener, nullptr); }, 1s);
+  EXPECT_EQ(Read(), "across a new key");
 }
 
 TEST_F(Tcp, KeepsAliveOnlyWhenAsked) {

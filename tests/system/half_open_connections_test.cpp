@@ -3,6 +3,8 @@
 // oldest gives way to a newcomer, so every service still answers at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sim/peers/host.h"
 #include "tests/system/forged_syn.h"
 #include "tests/system/syscon/studio.h"
@@ -67,6 +69,43 @@ void flood_and_visit(Frame& frame, const std::vector<u16>& listeners, bool maste
   }
 }
 
+// A thousand a second, each from a port of its own, for as long as the flood above.
+void flood_steadily_and_visit(Frame& frame, const std::vector<u16>& listeners, bool master) {
+  constexpr int PER_BATCH = 100;
+  constexpr sim::Time BATCH = 100ms;
+  constexpr sim::Time VISITS = 10s;
+  u16 next_port = 20000;
+  int sent = 0;
+  for (sim::Time flooded = 0s; flooded < FLOOD; flooded += VISITS) {
+    SCOPED_TRACE(std::to_string(std::chrono::duration_cast<std::chrono::seconds>(flooded).count()) + " s");
+    for (sim::Time batch = 0s; batch < VISITS; batch += BATCH) {
+      for (int n = 0; n < PER_BATCH; ++n, ++sent) send_forged_syn(frame, listeners, sent, next_port++);
+      frame.RunFor(BATCH);
+    }
+    expect_every_service_answers(frame, master);
+  }
+}
+
+// Twelve honest clients at once to each listener in turn: every handshake completes, and none is reset.
+void expect_bursts_to_connect(Frame& frame, const std::vector<u16>& listeners) {
+  constexpr int AT_ONCE = 12;
+  for (const u16 port : listeners) {
+    SCOPED_TRACE(port);
+    std::vector<sim::Host::Connection> clients;
+    for (int n = 0; n < AT_ONCE; ++n)
+      clients.push_back(
+          frame.host(static_cast<u8>(60 + n)).Connect({sim::controller_address(Slot::TOP), port}));
+    const auto all_done = [&] {
+      return std::ranges::all_of(
+          clients, [](const auto& client) { return client->established() || client->was_reset(); });
+    };
+    EXPECT_TRUE(frame.RunUntil(all_done, PATIENCE));
+    EXPECT_EQ(std::ranges::count_if(clients, [](const auto& client) { return client->was_reset(); }), 0);
+    for (const auto& client : clients) client->Close();
+    frame.RunFor(PATIENCE);
+  }
+}
+
 TEST(HalfOpenConnections, LeaveEveryServiceOfASlaveAnswering) {
   Frame frame = Frame::Started(one_controller());
   flood_and_visit(frame, SLAVE_LISTENERS, false);
@@ -75,6 +114,26 @@ TEST(HalfOpenConnections, LeaveEveryServiceOfASlaveAnswering) {
 TEST(HalfOpenConnections, LeaveEveryServiceOfAMasterAnswering) {
   Studio studio;
   flood_and_visit(studio, MASTER_LISTENERS, true);
+}
+
+TEST(HalfOpenConnections, ASteadyFloodLeavesEveryServiceOfASlaveAnswering) {
+  Frame frame = Frame::Started(one_controller());
+  flood_steadily_and_visit(frame, SLAVE_LISTENERS, false);
+}
+
+TEST(HalfOpenConnections, ASteadyFloodLeavesEveryServiceOfAMasterAnswering) {
+  Studio studio;
+  flood_steadily_and_visit(studio, MASTER_LISTENERS, true);
+}
+
+TEST(HalfOpenConnections, NoneOfABurstOfHonestClientsIsResetByASlave) {
+  Frame frame = Frame::Started(one_controller());
+  expect_bursts_to_connect(frame, SLAVE_LISTENERS);
+}
+
+TEST(HalfOpenConnections, NoneOfABurstOfHonestClientsIsResetByAMaster) {
+  Studio studio;
+  expect_bursts_to_connect(studio, MASTER_LISTENERS);
 }
 
 }  // namespace

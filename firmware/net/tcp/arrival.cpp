@@ -30,15 +30,18 @@ void Arrival::Process() {
   if (header_.Has(FLAG_RST)) return Reset();
 
   TrimWhatIsOld();
-  if (RefuseTextAfterClose() == STOP || TrimToWindow() == STOP) return;
+  if (TrimToWindow() == STOP) return;
+  // Answered, not obeyed: a peer that has started again learns from the answer that we are still here, and
+  // resets us with the number that it carries.
   if (header_.Has(FLAG_SYN)) {
-    tcp_drop(tp_, NET_ECONNRESET);
-    return tcp_refuse(header_, std::move(text_));
+    ChallengeAndStop();
+    return;
   }
   if (!header_.Has(FLAG_ACK)) {
     if (tp_.ack_now) tcp_output(tp_);  // A repeated SYN: our answer was lost.
     return;
   }
+  if (AcknowledgesWhatWasSent() == STOP || RefuseTextAfterClose() == STOP) return;
   if (Acknowledgement() == GO_ON) Conclude();
 }
 
@@ -47,6 +50,15 @@ void Arrival::Process() {
 void Arrival::AcceptSyn() {
   Synchronise();
   Conclude();
+}
+
+void Arrival::AcceptCookie(u16 max_segment) {
+  tcp_accept_mss(tp_, max_segment);
+  tp_.snd_nxt = tp_.snd_max = tp_.iss + 1;
+  tp_.snd_wl1 = header_.sequence - 1;
+  tp_.rcv_nxt = tp_.rcv_up = tp_.last_ack_sent = header_.sequence;
+  tp_.rcv_adv = tp_.rcv_nxt + so_.so_rcv.room();  // The cookie's answer offered the empty ring.
+  Process();
 }
 
 void Arrival::AnswerToOurSyn() {
@@ -115,9 +127,17 @@ bool Arrival::TryFastPath() {
 
 // Acceptability.
 
-// It counts from the last acknowledgement that we sent, for that is the number that a peer's refusal carries.
+// A stranger who knows the two ends but not the numbers may still land a reset in the window, by chance or by
+// trying many. Only one at the number that we expect next ends the connection, or at the last one we
+// acknowledged, which is what a peer's refusal of our segment carries; any other in the window is answered,
+// so that the true peer, if it sent it, sends it again at the right number.
 void Arrival::Reset() {
-  if (header_.sequence < tp_.last_ack_sent || header_.sequence > tp_.rcv_nxt + so_.so_rcv.room()) return;
+  const Sequence sequence = header_.sequence;
+  if (sequence < tp_.last_ack_sent || sequence > tp_.rcv_nxt + so_.so_rcv.room()) return;
+  if (sequence != tp_.rcv_nxt && sequence != tp_.last_ack_sent) {
+    ChallengeAndStop();
+    return;
+  }
   const bool was_finishing = tp_.t_state == CLOSING || tp_.t_state == LAST_ACK || tp_.t_state == TIME_WAIT;
   if (!was_finishing) so_.so_error = tp_.t_state == SYN_RECEIVED ? NET_ECONNREFUSED : NET_ECONNRESET;
   tcp_close(tp_);
@@ -157,7 +177,7 @@ Arrival::Verdict Arrival::TrimToWindow() {
   const u32 start = header_.sequence.value - tp_.rcv_nxt.value;
   if (start + length() <= window) return GO_ON;
   if (start >= window) {
-    if (start > 0) return AckAndStop();
+    if (start > 0) return ChallengeAndStop();
     tp_.ack_now = true;  // A probe of our closed window.
   }
   text_->length = static_cast<u16>(window - start);
@@ -167,6 +187,16 @@ Arrival::Verdict Arrival::TrimToWindow() {
 
 // What it acknowledges.
 
+// Once synchronised, a segment that acknowledges what was never sent, or what lies further back than the
+// peer's largest window, cannot be the peer's: only a stranger guessing the numbers sends it, and its text
+// must not reach the user.
+Arrival::Verdict Arrival::AcknowledgesWhatWasSent() {
+  if (tp_.t_state == SYN_RECEIVED) return GO_ON;
+  const Sequence ack = header_.acknowledgement;
+  if (ack > tp_.snd_max || ack < tp_.snd_una - tp_.max_sndwnd) return ChallengeAndStop();
+  return GO_ON;
+}
+
 Arrival::Verdict Arrival::Acknowledgement() {
   const Sequence ack = header_.acknowledgement;
   if (tp_.t_state == SYN_RECEIVED) {
@@ -174,7 +204,6 @@ Arrival::Verdict Arrival::Acknowledgement() {
     Establish();
   }
   if (tp_.t_state == TIME_WAIT) tp_.t_timer[TCPT_2MSL] = TCP_TIME_WAIT_TICKS;
-  if (ack > tp_.snd_max) return AckAndStop();
 
   if (ack > tp_.snd_una) {
     tcp_open_congestion_window(tp_);
@@ -287,7 +316,11 @@ void Arrival::PeerHasFinished() {
   tp_.t_state = tp_.t_state == FIN_WAIT_1 ? CLOSING : CLOSE_WAIT;
 }
 
-Arrival::Verdict Arrival::AckAndStop() {
+// Each answer tells the true peer where we stand. A flood of guesses gets a few answers a tick for each
+// connection, and nothing that a stranger could count on a connection of its own.
+Arrival::Verdict Arrival::ChallengeAndStop() {
+  if (tp_.challenges >= TCP_CHALLENGES_PER_TICK) return STOP;
+  ++tp_.challenges;
   tp_.ack_now = true;
   tcp_output(tp_);
   return STOP;

@@ -16,6 +16,10 @@ class Arrival {
   // For the SYN from which a listener has just made the connection.
   void AcceptSyn();
 
+  // For the ACK that proved a listener's cookie, which told the peer the block's initial number and this
+  // segment size. Of the SYN it answered, only what the cookie holds is known.
+  void AcceptCookie(u16 max_segment);
+
  private:
   // After STOP the connection may be gone.
   enum Verdict { GO_ON, STOP };
@@ -27,8 +31,9 @@ class Arrival {
   bool TryFastPath();
   void Reset();
   void TrimWhatIsOld();
-  Verdict RefuseTextAfterClose();
   Verdict TrimToWindow();
+  Verdict AcknowledgesWhatWasSent();
+  Verdict RefuseTextAfterClose();
   Verdict Acknowledgement();
   void ReleaseAcknowledged();
   Verdict OurFinAcknowledged();
@@ -40,7 +45,7 @@ class Arrival {
   void DeliverText();
   void PeerHasFinished();
 
-  Verdict AckAndStop();
+  Verdict ChallengeAndStop();
   Verdict RefuseAndStop();
 
   u32 length() const { return text_->length; }

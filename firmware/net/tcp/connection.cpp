@@ -5,13 +5,12 @@
 
 #include "base/bytes.h"
 #include "base/fixed_pool.h"
-#include "base/sha256.h"
 #include "kernel/time_base.h"
-#include "kernel/time_of_day.h"
 #include "net/interfaces.h"
 #include "net/socket.h"
 #include "net/tcp/congestion.h"
 #include "net/tcp/output.h"
+#include "net/tcp/sequence_key.h"
 
 namespace zmx {
 namespace {
@@ -26,37 +25,14 @@ FixedPool<tcpcb, MAX_PCBS> pool;
 
 // Initial sequence numbers as RFC 6528 makes them: a clock of 4 us ticks, plus a keyed hash of the
 // connection's two ends. A stranger who opens a connection of its own learns nothing of another's numbers,
-// while one pair of ends gets numbers that rise with the clock, as a peer's TIME_WAIT needs.
+// while one pair of ends gets numbers that rise with the clock for as long as a key holds, as a peer's
+// TIME_WAIT needs. At a new key they jump once; one that takes the place of our own TIME_WAIT is kept above
+// the old connection's anyway.
 constexpr u64 US_PER_ISS_TICK = 4;
-constexpr size_t ENDS_SIZE = 12;
 constexpr u32 REUSED_ISS_GAP = 250'000;  // A second of the clock.
-bool iss_keyed = false;
-Sha256::Digest iss_key{};
 
-// The board has no source of randomness, so the key is drawn from what a stranger cannot see to the tick:
-// the time base when the first connection opens (ticks of a few tens of nanoseconds since reset, which hang
-// on how long the start took and on when that connection came), with the time of day, so that two starts
-// differ. That is weaker than a true random key, and the best this board has.
-void draw_iss_key() {
-  timeval now;
-  gettimeofday(&now);
-  std::array<u8, 16> drawn{};
-  BigEndianWriter out(drawn);
-  out.U64(tb_now());
-  out.U32(now.tv_sec);
-  out.U32(now.tv_usec);
-  iss_key = Sha256().Add(bytes_of("tcp initial sequence")).Add(drawn).Finish();
-  iss_keyed = true;
-}
-
-u32 keyed_hash_of_ends(const inpcb& pcb) {
-  std::array<u8, ENDS_SIZE> ends{};
-  BigEndianWriter out(ends);
-  out.U32(pcb.local.address);
-  out.U16(pcb.local.port);
-  out.U32(pcb.foreign.address);
-  out.U16(pcb.foreign.port);
-  const Sha256::Digest digest = Sha256().Add(iss_key).Add(ends).Finish();
+u32 keyed_hash_of_ends(const inpcb& pcb, u64 now_us) {
+  const Sha256::Digest digest = tcp_keyed_hash("initial sequence", pcb.local, pcb.foreign, now_us).Finish();
   return load_be32(digest.data());
 }
 
@@ -75,8 +51,8 @@ NetError tcp_attach(Socket& so) {
 }
 
 Sequence tcp_next_iss(const inpcb& pcb) {
-  if (!iss_keyed) draw_iss_key();
-  return Sequence{static_cast<u32>(tb_now_us() / US_PER_ISS_TICK)} + keyed_hash_of_ends(pcb);
+  const u64 now_us = tb_now_us();
+  return Sequence{static_cast<u32>(now_us / US_PER_ISS_TICK)} + keyed_hash_of_ends(pcb, now_us);
 }
 
 Sequence tcp_iss_after(const tcpcb& old) {
@@ -90,12 +66,12 @@ void tcp_begin_handshake(tcpcb& tp, TcpState state, Sequence iss) {
   tp.iss = tp.snd_una = tp.snd_nxt = tp.snd_max = iss;
 }
 
-u16 tcp_path_mss(const tcpcb& tp) {
-  return Ifmgr::Instance().Find_on_subnet(tp.pcb->foreign.address) != nullptr ? MSS_ON_SUBNET : MSS_DEFAULT;
+u16 tcp_path_mss(in_addr foreign) {
+  return Ifmgr::Instance().Find_on_subnet(foreign) != nullptr ? MSS_ON_SUBNET : MSS_DEFAULT;
 }
 
 void tcp_accept_mss(tcpcb& tp, u16 offered) {
-  tp.t_maxseg = std::clamp(offered, MSS_SMALLEST, tcp_path_mss(tp));
+  tp.t_maxseg = std::clamp(offered, MSS_SMALLEST, tcp_path_mss(tp.pcb->foreign.address));
 }
 
 void tcp_enter_fin_wait_2(tcpcb& tp) {

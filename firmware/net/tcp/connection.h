@@ -45,12 +45,16 @@ inline constexpr int TCP_ABANDONED_TICKS = TCP_MAX_IDLE_TICKS;
 
 inline constexpr u32 TCP_LARGEST_WINDOW = 0xFFFF;
 
+// Acknowledgements a connection sends in a slow tick to segments that may be a stranger's guesses.
+inline constexpr int TCP_CHALLENGES_PER_TICK = 2;
+
 struct tcpcb {
   inpcb* pcb = nullptr;
   TcpState t_state = TcpState::CLOSED;
   std::array<int, TCPT_COUNT> t_timer{};  // 0: not running.
   int t_idle = 0;                         // Since a segment last arrived.
   int t_abandoned = 0;                    // Since its socket was closed.
+  int challenges = 0;                     // In this slow tick.
   u32 t_maxseg = 0;
   bool ack_now = false;
   bool ack_delayed = false;
@@ -90,8 +94,8 @@ struct tcpcb {
 
 NetError tcp_attach(Socket& so);
 
-// For a block whose two ends are known. It rises with the clock for the same two ends, and tells a stranger
-// nothing of the numbers of others.
+// For a block whose two ends are known. It rises with the clock for the same two ends while a key holds,
+// and tells a stranger nothing of the numbers of others.
 Sequence tcp_next_iss(const inpcb& pcb);
 
 // For a connection that takes the place of one in TIME_WAIT with the same ends: above all that the old one
@@ -100,7 +104,7 @@ Sequence tcp_iss_after(const tcpcb& old);
 void tcp_begin_handshake(tcpcb& tp, TcpState state, Sequence iss);
 
 // The largest segment that suits the way to the peer, and the peer's own limit on top of that.
-u16 tcp_path_mss(const tcpcb& tp);
+u16 tcp_path_mss(in_addr foreign);
 void tcp_accept_mss(tcpcb& tp, u16 offered);
 
 // After our FIN was acknowledged. Only a socket that still reads may wait for ever for the peer's.

@@ -4,6 +4,7 @@
 #include "net/ip.h"
 #include "net/tcp/arrival.h"
 #include "net/tcp/output.h"
+#include "net/tcp/syn_cookie.h"
 
 namespace zmx {
 namespace {
@@ -30,19 +31,46 @@ bool reopens(const tcpcb& tp, const TcpHeader& header) {
          header.sequence > tp.rcv_nxt;
 }
 
-void to_listener(const tcpcb& listener, const TcpHeader& header, Packet text, std::optional<Sequence> iss) {
-  if (header.Has(FLAG_ACK)) return tcp_refuse(header, std::move(text));
-  if (header.Has(FLAG_RST) || !header.Has(FLAG_SYN)) return;
-  Socket* so = sonewconn(listener.so());
-  if (so == nullptr) return;  // The peer will try again.
-
-  tcpcb& tp = *so->so_pcb->tp;
+// Null when it cannot have the segment's two ends, and then it is gone.
+tcpcb* connection_for(const tcpcb& listener, Socket& so, const TcpHeader& header, const mbuf& m) {
+  tcpcb& tp = *so.so_pcb->tp;
   tp.no_delay = listener.no_delay;
   tp.pcb->local = header.to;
-  tp.pcb->heard_on = text->mh_if;
-  if (in_pcbconnect(*tp.pcb, header.from) != NET_OK) return tcp_close(tp);
-  tcp_begin_handshake(tp, TcpState::SYN_RECEIVED, iss ? *iss : tcp_next_iss(*tp.pcb));
-  Arrival(tp, header, std::move(text)).AcceptSyn();
+  tp.pcb->heard_on = m.mh_if;
+  if (in_pcbconnect(*tp.pcb, header.from) == NET_OK) return &tp;
+  tcp_close(tp);
+  return nullptr;
+}
+
+// The peer has answered a cookie, and so proved its address: the handshake is made in one step.
+void from_cookie(const tcpcb& listener, const TcpHeader& header, Packet text) {
+  const std::optional<u16> max_segment = tcp_check_cookie(header);
+  if (!max_segment) return tcp_refuse(header, std::move(text));
+  Socket* so = sonewconn(listener.so(), true);
+  if (so == nullptr) return;  // Its next segment proves it again.
+  tcpcb* tp = connection_for(listener, *so, header, *text);
+  if (tp == nullptr) return;
+  tcp_begin_handshake(*tp, TcpState::SYN_RECEIVED, header.acknowledgement - 1);
+  Arrival(*tp, header, std::move(text)).AcceptCookie(*max_segment);
+}
+
+void to_listener(const tcpcb& listener, const TcpHeader& header, Packet text, std::optional<Sequence> iss) {
+  if (header.Has(FLAG_RST)) return;
+  if (header.Has(FLAG_ACK)) {
+    if (header.Has(FLAG_SYN)) return tcp_refuse(header, std::move(text));
+    return from_cookie(listener, header, std::move(text));
+  }
+  if (!header.Has(FLAG_SYN)) return;
+  Socket* so = sonewconn(listener.so(), false);
+  if (so == nullptr) {
+    // No handshake comes from port 0 or from an address that many share.
+    if (header.from.port == 0 || Ifmgr::Instance().Is_shared_address(header.from.address)) return;
+    return tcp_answer_with_cookie(header, std::move(text));
+  }
+  tcpcb* tp = connection_for(listener, *so, header, *text);
+  if (tp == nullptr) return;
+  tcp_begin_handshake(*tp, TcpState::SYN_RECEIVED, iss ? *iss : tcp_next_iss(*tp->pcb));
+  Arrival(*tp, header, std::move(text)).AcceptSyn();
 }
 
 }  // namespace

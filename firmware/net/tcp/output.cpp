@@ -123,7 +123,7 @@ TcpHeader header_for(tcpcb& tp, const Plan& plan) {
                    .window = window_to_offer(tp)};
   if (plan.length > 0 && plan.empties_ring) header.flags |= FLAG_PSH;
   if (plan.Has(FLAG_SYN)) {
-    header.max_segment = tcp_path_mss(tp);
+    header.max_segment = tcp_path_mss(tp.pcb->foreign.address);
     tp.t_maxseg = std::min<u32>(tp.t_maxseg, *header.max_segment);
     tp.snd_cwnd = *header.max_segment;
   }
@@ -220,9 +220,13 @@ void tcp_refuse(const TcpHeader& refused, Packet text, u16 window) {
     reset.flags |= FLAG_ACK;
     reset.acknowledgement = refused.sequence + text->length + refused.Has(FLAG_SYN);
   }
-  text->data = text->area().data() + LINK_HEADER_ROOM;
-  text->length = IP_HEADER_SIZE + TCP_HEADER_SIZE;
-  transmit(reset, std::move(text));
+  tcp_respond(reset, std::move(text));
+}
+
+void tcp_respond(const TcpHeader& reply, Packet m) {
+  m->data = m->area().data() + LINK_HEADER_ROOM;
+  m->length = static_cast<u16>(IP_HEADER_SIZE + reply.size());
+  transmit(reply, std::move(m));
 }
 
 }  // namespace zmx

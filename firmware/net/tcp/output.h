@@ -15,4 +15,7 @@ void tcp_send_control(tcpcb& tp, u8 flags, Sequence sequence);
 // Answers a segment with a reset, in its own buffer, whose data is its text. A reset gets no answer.
 void tcp_refuse(const TcpHeader& refused, Packet text, u16 window = 0);
 
+// A segment outside any connection, in the buffer of the one that it answers.
+void tcp_respond(const TcpHeader& reply, Packet m);
+
 }  // namespace zmx

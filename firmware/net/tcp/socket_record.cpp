@@ -7,6 +7,10 @@
 namespace zmx {
 namespace {
 
+// Kept for a user's `socket`, and for a peer that has proved its address to a listener with room: a SYN, or
+// a connection beyond its listener's backlog, leaves them to those.
+constexpr int RESERVED_RECORDS = MAX_SOCKETS / 4;
+
 std::array<Socket, MAX_SOCKETS> records;
 u32 closes = 0;
 
@@ -14,8 +18,13 @@ u32 closes = 0;
 TIntrusiveList<Socket> free_records;
 Waiters record_waiters;
 
-Socket* take_record() {
-  if (!free_records.NotEmpty()) tcp_reclaim_closed();
+// From the free list, or from a closed connection that gives way. With Reclaim::TIME_WAIT, only while more
+// than the reserve would be left.
+Socket* take_record(Reclaim from = Reclaim::ANY) {
+  const int keep = from == Reclaim::ANY ? 0 : RESERVED_RECORDS;
+  while (free_records.GetCount() <= keep)
+    if (!tcp_reclaim_closed(from)) break;
+  if (free_records.GetCount() <= keep) return nullptr;
   Socket* so = free_records.RemoveHead();
   if (so == nullptr) return nullptr;
   so->so_options = 0;
@@ -80,15 +89,12 @@ Socket* socreate() {
   }
 }
 
-Socket* sonewconn(Socket& listener) {
-  if (listener.so_q.GetCount() + listener.so_q0.GetCount() > 3 * listener.so_qlimit / 2) {
-    // The oldest handshake gives way, or SYNs that nobody finishes would keep everyone out. Those that are
-    // complete wait for the listener's user, who will take them.
-    Socket* oldest = listener.so_q0.GetHead();
-    if (oldest == nullptr) return nullptr;
-    tcp_usrreq(*oldest, TcpRequest::ABORT);
-  }
-  Socket* so = take_record();
+Socket* sonewconn(Socket& listener, bool proven) {
+  const int limit = 3 * listener.so_qlimit / 2 + 1;
+  const int waiting = listener.so_q.GetCount() + (proven ? 0 : listener.so_q0.GetCount());
+  const bool within_backlog = waiting < limit;
+  if (!within_backlog && !proven) return nullptr;
+  Socket* so = take_record(proven && within_backlog ? Reclaim::ANY : Reclaim::TIME_WAIT);
   if (so == nullptr) return nullptr;
   so->so_options = listener.so_options;
   so->so_linger = listener.so_linger;

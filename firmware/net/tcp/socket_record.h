@@ -57,7 +57,14 @@ void so_init();
 Socket* socreate();
 
 // A record for a connection that is coming in. Null when the backlog is full or there is none.
-Socket* sonewconn(Socket& listener);
+//
+// A SYN gets one only while its listener's backlog has room and records are free (or only sit out
+// TIME_WAIT) beyond a reserve: otherwise it is answered with a cookie and holds nothing, so that SYNs that
+// nobody finishes cannot keep anyone out, and no handshake of a burst is reset to make room. A peer that
+// proves a cookie (`proven`) gets one while fewer than the backlog wait to be accepted, however many
+// handshakes there are, and an abandoned connection gives way to it when none is free; beyond the backlog,
+// only as a SYN would.
+Socket* sonewconn(Socket& listener, bool proven);
 
 // Takes the oldest connection off the listener's completed queue.
 Socket& soaccept(Socket& listener);

@@ -71,6 +71,7 @@ constexpr std::array<bool (*)(tcpcb&), TCPT_COUNT> ON_EXPIRY = {retransmit, prob
                                                                 end_waiting};
 
 void tick(tcpcb& tp) {
+  tp.challenges = 0;
   for (size_t timer = 0; timer < TCPT_COUNT; ++timer)
     if (tp.t_timer[timer] != 0 && --tp.t_timer[timer] == 0 && !ON_EXPIRY[timer](tp)) return;
   if (!give_up_when_abandoned(tp)) return;

@@ -127,25 +127,33 @@ NetError tcp_ctloutput(Socket& so, int option, std::optional<bool> on) {
   return NET_OK;
 }
 
-void tcp_reclaim_closed() {
+bool tcp_reclaim_closed(Reclaim from) {
   tcpcb* oldest = nullptr;
   for (const inpcb& pcb : in_pcbs()) {
     if (pcb.tp->t_state != TIME_WAIT || !pcb.so->IsAbandoned()) continue;
     // Of two that have waited as many ticks, the later in the list was opened first.
     if (oldest == nullptr || pcb.tp->t_timer[TCPT_2MSL] <= oldest->t_timer[TCPT_2MSL]) oldest = pcb.tp;
   }
-  if (oldest != nullptr) return tcp_close(*oldest);
+  if (oldest != nullptr) {
+    tcp_close(*oldest);
+    return true;
+  }
+  if (from == Reclaim::TIME_WAIT) return false;
   for (const inpcb& pcb : in_pcbs()) {
     if (!waits_on_peer(pcb.tp->t_state) || !pcb.so->IsAbandoned()) continue;
     if (oldest == nullptr || gives_way_first(*pcb.tp, *oldest)) oldest = pcb.tp;
   }
-  if (oldest != nullptr) return tcp_drop(*oldest, NET_ECONNABORTED);
   // A handshake that nobody finishes would hold its record for 75 s; one from an honest peer ends within a
   // round trip, long before it is the oldest.
-  for (const inpcb& pcb : in_pcbs()) {
-    if (pcb.tp->t_state == SYN_RECEIVED && pcb.so->IsAbandoned()) oldest = pcb.tp;  // The newest come first.
+  if (oldest == nullptr) {
+    for (const inpcb& pcb : in_pcbs()) {
+      if (pcb.tp->t_state == SYN_RECEIVED && pcb.so->IsAbandoned())
+        oldest = pcb.tp;  // The newest come first.
+    }
   }
-  if (oldest != nullptr) tcp_drop(*oldest, NET_ECONNABORTED);
+  if (oldest == nullptr) return false;
+  tcp_drop(*oldest, NET_ECONNABORTED);
+  return true;
 }
 
 }  // namespace zmx
