@@ -58,7 +58,7 @@ void TcpConnection::StallReading(bool stalled) {
 }
 
 void TcpConnection::ReadSome(size_t count) {
-  if (unread_.empty()) return;
+  if (unread_.empty() || count == 0) return;
   received_ += unread_.substr(0, count);
   unread_.erase(0, count);
   SendAck();
