@@ -1,5 +1,7 @@
 #include "manage/socket_wait.h"
 
+#include <array>
+
 #include "kernel/timeout.h"
 
 namespace zmx {
@@ -22,6 +24,20 @@ Woken wait_for(const SocketWait& wait) {
   if (client != nullptr && woken != Woken::BY_CLIENT) accept_cancel(wait.listener->fd());
   if (data != nullptr) (woken == Woken::BY_DATA ? recv_complete : recv_cancel)(wait.connection->fd());
   return woken;
+}
+
+Sent send_all(const SocketWait& wait, std::span<const u8>& data) {
+  NetError error;
+  semaphore* const client = wait.listener != nullptr ? accept_begin(wait.listener->fd(), &error) : nullptr;
+  std::optional<Deadline> deadline;
+  if (wait.limit_ms) deadline.emplace(*wait.limit_ms);
+  const std::array<semaphore*, 2> events = {client, deadline ? deadline->event() : nullptr};
+  int woken = -1;
+  const int taken = send_or(wait.connection->fd(), data, events, &woken, &error);
+  if (client != nullptr && woken != 0) accept_cancel(wait.listener->fd());
+  if (taken < 0) return Sent::FAILED;
+  data = data.subspan(static_cast<size_t>(taken));
+  return woken == 0 ? Sent::BY_CLIENT : woken == 1 ? Sent::BY_TIME : Sent::ALL;
 }
 
 OwnedSocket take_client(const OwnedSocket& listener, sockaddr* peer) {

@@ -24,6 +24,18 @@ struct SocketWait {
 
 Woken wait_for(const SocketWait& wait);
 
+// How `send_all` ended.
+enum class Sent {
+  ALL,
+  FAILED,     // The connection has failed, or its peer has ended its stream.
+  BY_CLIENT,  // Call `take_client`.
+  BY_TIME,
+};
+
+// Sends the data on `wait.connection`, waiting for room for as long as its peer reads, however slowly. A new
+// client of `wait.listener` and the end of `wait.limit_ms` also end the wait; `data` keeps what is left.
+Sent send_all(const SocketWait& wait, std::span<const u8>& data);
+
 // Not open when no descriptor is free.
 OwnedSocket take_client(const OwnedSocket& listener, sockaddr* peer = nullptr);
 

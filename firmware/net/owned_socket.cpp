@@ -30,7 +30,6 @@ std::optional<sockaddr> OwnedSocket::LocalAddress() const {
 
 bool OwnedSocket::Send(std::span<const u8> data) const {
   NetError error;
-  if (stall_limit_ms_) return send_within(fd_, data, *stall_limit_ms_, &error) >= 0;
   return send(fd_, data, &error) >= 0;
 }
 

@@ -13,12 +13,10 @@ class OwnedSocket {
  public:
   OwnedSocket() = default;
   explicit OwnedSocket(int fd) : fd_(fd) {}
-  OwnedSocket(OwnedSocket&& other) noexcept
-      : fd_(std::exchange(other.fd_, NONE)), stall_limit_ms_(other.stall_limit_ms_) {}
+  OwnedSocket(OwnedSocket&& other) noexcept : fd_(std::exchange(other.fd_, NONE)) {}
   OwnedSocket& operator=(OwnedSocket&& other) noexcept {
     Close();
     fd_ = std::exchange(other.fd_, NONE);
-    stall_limit_ms_ = other.stall_limit_ms_;
     return *this;
   }
   ~OwnedSocket() { Close(); }
@@ -31,9 +29,6 @@ class OwnedSocket {
   int fd() const { return fd_; }
   std::optional<sockaddr> LocalAddress() const;
 
-  // For a client's connection: from then on a send that its peer holds up for so long resets it, and fails.
-  void LimitStalls(u32 ms = SEND_STALL_LIMIT_MS) { stall_limit_ms_ = ms; }
-
   bool Send(std::span<const u8> data) const;
   bool Send(std::string_view text) const { return Send(bytes_of(text)); }
   int Receive(std::span<u8> buffer) const;  // As `recv`.
@@ -43,7 +38,6 @@ class OwnedSocket {
   static constexpr int NONE = -1;
 
   int fd_ = NONE;
-  std::optional<u32> stall_limit_ms_;
 };
 
 }  // namespace zmx

@@ -39,12 +39,11 @@ int connect(int fd, const sockaddr& peer, NetError* err = nullptr);
 // Waits, without a limit, until all of it is buffered, and returns its length.
 int send(int fd, std::span<const u8> data, NetError* err = nullptr);
 
-// As `send`, but once the peer has offered no room and taken nothing for `stall_ms`, it resets the
-// connection and fails with NET_ETIMEDOUT: a peer that never reads holds its sender that long, and no longer.
-int send_within(int fd, std::span<const u8> data, u32 stall_ms, NetError* err = nullptr);
-
-// What a server allows a client that has stopped reading, so that it holds no other client's work.
-inline constexpr u32 SEND_STALL_LIMIT_MS = 1000;
+// As `send`, but a wait for room also ends when one of `events` is posted: the wait takes that post, stores
+// the event's index in `*woken` (-1 otherwise) and returns how much it took. Once the peer has ended its
+// stream, a wait fails with NET_EPIPE, and what was taken is still delivered. A peer that reads, however
+// slowly, gets all of it.
+int send_or(int fd, std::span<const u8> data, Semaphores events, int* woken, NetError* err = nullptr);
 
 // Bytes buffered for the peer beyond the room that its window offers: it takes them only once it reads
 // again. 0 once the connection has ended.

@@ -19,7 +19,8 @@ TcpConnection::TcpConnection(Engine& engine, Endpoint local, Endpoint remote, Ou
       remote_(remote),
       output_(std::move(output)),
       retransmission_(engine, [this] { Retransmit(); }),
-      first_sequence_(static_cast<u32>(engine.random().Next())) {}
+      first_sequence_(static_cast<u32>(engine.random().Next())),
+      window_(WINDOW) {}
 
 void TcpConnection::Open() { SendSyn(); }
 
@@ -56,14 +57,14 @@ void TcpConnection::StallReading(bool stalled) {
   SendAck();
 }
 
-void TcpConnection::TakeStalled(size_t bytes) {
-  if (unread_.empty()) return;
-  received_ += unread_.substr(0, bytes);
-  unread_.erase(0, bytes);
+void TcpConnection::ReadSome(size_t count) {
+  if (unread_.empty() || count == 0) return;
+  received_ += unread_.substr(0, count);
+  unread_.erase(0, count);
   SendAck();
 }
 
-u16 TcpConnection::Window() const { return static_cast<u16>(WINDOW - unread_.size()); }
+u16 TcpConnection::Window() const { return static_cast<u16>(window_ - std::min(window_, unread_.size())); }
 
 void TcpConnection::Emit(u8 flags, u32 sequence, std::string_view data) {
   if (dead_) return;

@@ -25,7 +25,9 @@ class TcpConnection : Pinned {
 
   // A stalled reader takes nothing more, so its window fills and closes.
   void StallReading(bool stalled);
-  void TakeStalled(size_t bytes);  // Still stalled, it takes that much, and opens its window by as much.
+  // A stalled reader takes some of what it has left unread, and says so.
+  void ReadSome(size_t count);
+  void SetWindow(size_t bytes) { window_ = bytes; }  // The most that it leaves unread.
 
   bool established() const { return established_; }  // It stays true once it was.
   bool peer_closed() const { return peer_closed_; }  // Its FIN has arrived.
@@ -78,6 +80,7 @@ class TcpConnection : Pinned {
   std::vector<TcpSegment> early_;  // Those that arrived ahead of their turn.
   std::string received_;
   std::string unread_;  // What a stalled reader has left in its window.
+  size_t window_;
   bool stalled_ = false;
 };
 

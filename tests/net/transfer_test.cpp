@@ -1,6 +1,7 @@
 // Whole connections between the card and a simulated host, or itself.
 #include "net/mbuf.h"
 #include "tests/net/fixture.h"
+#include "tests/support/slow_reader.h"
 
 namespace zmx::test {
 namespace {
@@ -100,40 +101,68 @@ TEST(Transfer, WaitsForAStalledReaderAtEitherEnd) {
   EXPECT_TRUE(connection->received() == text);
 }
 
-// A peer that has stopped reading is let go soon; one that the network has cut off for a while is not, since
-// its window is still open and TCP's own limit is meant for it.
-TEST(Transfer, GivesUpOnAPeerThatTakesNothingOnlyWhenItsWindowIsClosed) {
-  constexpr u32 STALL_MS = 1000;
-  const std::string text = noise(5'000'000);  // More than goes by before the cut.
-  for (const bool cut_off : {false, true}) {
-    SCOPED_TRACE(cut_off);
+// However slowly a peer reads, and through whatever loss, it is never cut off, and gets every byte; the
+// servers' send, which also ends when the peer has ended its stream, is as patient as the plain one.
+TEST(Transfer, AReaderThatPausesReadsSlowlyOrLosesPacketsGetsEverything) {
+  for (const SlowReader& reader : SLOW_READERS) {
+    SCOPED_TRACE(reader.name);
     NetBoard board;
     const int listener = board.Listen(PORT);
     const auto connection = board.host().Connect({CARD, PORT});
-    connection->StallReading(!cut_off);
-    std::optional<NetError> outcome;
+    begin_reading_slowly(board, *connection, reader);
+    const std::string text = noise(reader.size);
+    std::optional<int> sent;
     board.Spawn([&] {
       const int fd = accept(listener, nullptr);
       NetError error = NET_OK;
-      send_within(fd, bytes_of(text), STALL_MS, &error);
-      outcome = error;
+      sent = send_or(fd, bytes_of(text), {}, nullptr, &error);
       socket_close(fd);
     });
-    if (cut_off) {
-      board.RunFor(100ms);
-      board.lan(sim::BACKPLANE_B).Cut(true);
-      board.RunFor(5s);
-      EXPECT_FALSE(outcome.has_value());
-      board.lan(sim::BACKPLANE_B).Cut(false);
-      ASSERT_TRUE(board.RunUntil([&] { return outcome.has_value(); }, 60s));
-      EXPECT_EQ(*outcome, NET_OK);
-      EXPECT_TRUE(board.RunUntil([&] { return connection->received() == text; }, 10s));
+    read_slowly(board, *connection, reader, text.size());
+    EXPECT_FALSE(connection->was_reset());
+    EXPECT_EQ(sent, static_cast<int>(text.size()));
+    EXPECT_TRUE(connection->received() == text) << connection->received().size();
+  }
+}
+
+// A wait for room ends at an event of the caller's, with what was taken, and when the peer ends its stream.
+TEST(Transfer, AWaitForRoomEndsAtAnEventOrAtThePeersEnd) {
+  for (const bool peer_ends : {false, true}) {
+    SCOPED_TRACE(peer_ends);
+    NetBoard board;
+    const int listener = board.Listen(PORT);
+    const auto connection = board.host().Connect({CARD, PORT});
+    connection->StallReading(true);
+    const std::string text = noise(100'000);
+    semaphore other;
+    std::optional<int> sent;
+    int woken = -2;
+    NetError error = NET_OK;
+    board.Spawn([&] {
+      const int fd = accept(listener, nullptr);
+      semaphore* const events[] = {nullptr, &other};
+      sent = send_or(fd, bytes_of(text), events, &woken, &error);
+      socket_close(fd);
+    });
+    board.RunFor(5s);
+    EXPECT_FALSE(sent.has_value());
+    if (peer_ends) {
+      connection->Close();
     } else {
-      ASSERT_TRUE(board.RunUntil([&] { return outcome.has_value(); }, 3s));
-      EXPECT_EQ(*outcome, NET_ETIMEDOUT);
-      EXPECT_TRUE(board.RunUntil([&] { return connection->was_reset(); }, 1s));
-      EXPECT_TRUE(board.RunUntil([&] { return sockets_in_use() == 1; }, 1s));
+      board.Run([&] { sema_post(&other); });
     }
+    ASSERT_TRUE(board.RunUntil([&] { return sent.has_value(); }, 1s));
+    EXPECT_EQ(woken, peer_ends ? -1 : 1);
+    EXPECT_EQ(error, peer_ends ? NET_EPIPE : NET_OK);
+
+    // What it took is still delivered, and the connection ends in order.
+    connection->StallReading(false);
+    EXPECT_TRUE(board.RunUntil([&] { return connection->peer_closed(); }, 10s));
+    EXPECT_FALSE(connection->was_reset());
+    const size_t taken = connection->received().size();
+    EXPECT_GT(taken, 32768u);  // The window and the ring.
+    EXPECT_EQ(*sent, peer_ends ? -1 : static_cast<int>(taken));
+    EXPECT_TRUE(connection->received() == text.substr(0, taken));
   }
 }
 

@@ -1,6 +1,7 @@
 // A stranger on the rear uplink, at the address of the machine behind it, holds each door of the frame in
 // turn as a hostile host would: half-open connections over every listener, a client that never reads while
-// the card has plenty to send it, an FTP client that never logs in. Meanwhile a watcher from another address
+// the card has plenty to send it (it keeps what its service gives one client, and no more), an FTP client
+// that never logs in. Meanwhile a watcher from another address
 // comes every second as a new client of each service that nobody holds, and must be served within a client's
 // usual patience. In master mode, takes and tallies of honest clients go on while a core port is held.
 #include <gtest/gtest.h>
@@ -195,32 +196,23 @@ void hold_half_open_connections(Scene& scene) {
   }
 }
 
-constexpr size_t UNREAD = 100 * 1024;  // What the card has for a client that never reads.
-
-// Door 2 on telnet: it types at the menu, each key asking for the menu drawn afresh, and never reads; let go,
-// it comes back a second later, until the card has had that much to send it.
+// Door 2 on telnet: it types at the menu, each key asking for the menu drawn afresh, and never reads, until
+// the card has more for it than its window and the card's ring hold. Its session stays until the watcher
+// comes, who takes it over at once.
 void hold_telnet_unread(Scene& scene) {
+  constexpr int KEYS = 500;  // Far more drawing than fits, at the console's pace.
   Frame& frame = scene.frame;
-  Client reader = frame.Connect(frame.top(), TELNET, frame.host(HONEST));
-  ASSERT_NE(reader.ReadThrough("Hit Ctrl-D to end session."), "");
-  reader.Send("\r");
-  const size_t drawing = reader.ReadAll().size();
-  ASSERT_GT(drawing, 0u);
-  reader.connection().Close();
-
-  // Each key is a byte, so those that the card has acknowledged are those that it has taken.
-  size_t keys_taken = 0;
-  while (keys_taken * drawing < UNREAD) {
-    Client stranger = frame.Connect(frame.top(), TELNET, frame.host());
-    stranger.connection().StallReading(true);
-    const size_t before = keys_taken;
-    for (size_t typed = 1; !stranger.connection().ended() && keys_taken * drawing < UNREAD; ++typed) {
-      stranger.Send("\r");
-      frame.RunFor(20ms);
-      keys_taken = before + typed - stranger.connection().unacknowledged();
-    }
-    frame.RunFor(1s);
+  scene.watcher.Hold({TELNET});
+  frame.RunFor(PATIENCE);  // The watcher's last visit ends.
+  Client stranger = frame.Connect(frame.top(), TELNET, frame.host());
+  stranger.connection().StallReading(true);
+  for (int n = 0; n < KEYS; ++n) {
+    stranger.Send("\r");
+    frame.RunFor(20ms);
   }
+  scene.watcher.Hold({});
+  frame.RunFor(BETWEEN_VISITS + PATIENCE);
+  EXPECT_FALSE(stranger.connection().was_reset());
 }
 
 // Each output from 1 gets its own source, so that no tally can be taken for another.
@@ -290,7 +282,9 @@ void hold_core_port_unread(Scene& scene, u16 stalled_port) {
     ASSERT_EQ(answers[take - 1], answer);
   }
 
-  EXPECT_TRUE(stranger.connection().was_reset());
+  // It keeps its port while it stays, and gives it up with its end of the stream.
+  EXPECT_FALSE(stranger.connection().was_reset());
+  stranger.connection().Close();
   Client newcomer = frame.Connect(frame.top(), stalled_port, frame.host(NEWCOMER));
   EXPECT_EQ(newcomer.Ask(".#01"), ".A");
   // Each port is free again for the next round's stranger.
@@ -301,8 +295,27 @@ void hold_core_port_unread(Scene& scene, u16 stalled_port) {
   scene.watcher.Hold({});
 }
 
+// Door 2 on FTP: it asks for help again and again and never reads. It keeps the session until the session's
+// own limit, and meanwhile the watcher is turned away.
+void hold_ftp_unread(Scene& scene) {
+  constexpr sim::Time LOGIN_LIMIT = 61s;  // A minute from the connection, and the second the server looks in.
+  Frame& frame = scene.frame;
+  scene.watcher.Hold({FTP});
+  frame.RunFor(PATIENCE);  // The watcher's last visit ends, so that the stranger is served.
+  const sim::Time connected = frame.now();
+  Client stranger = frame.Connect(frame.top(), FTP, frame.host());
+  ASSERT_NE(stranger.ReadThrough("220 Type QUOTE HELP for information.\r\n"), "");
+  scene.watcher.LetFtpRefuseWhile([&] { return frame.now() - connected <= LOGIN_LIMIT; });
+  scene.watcher.Hold({});
+  stranger.connection().StallReading(true);
+  for (int n = 0; n < 1000; ++n) stranger.Send("HELP\r\n");
+  frame.RunFor(LOGIN_LIMIT + PATIENCE);
+  scene.watcher.LetFtpRefuseWhile([] { return false; });
+}
+
 void hold_unread(Scene& scene) {
   hold_telnet_unread(scene);
+  hold_ftp_unread(scene);
   if (scene.master) {
     for (const u16 port : CORE_PORTS) hold_core_port_unread(scene, port);
   }
@@ -314,8 +327,12 @@ void hold_ftp_without_login(Scene& scene) {
   constexpr sim::Time HELD = 10min;
   constexpr sim::Time LOGIN_LIMIT = 61s;  // A minute from the connection, and the second the server looks in.
   Frame& frame = scene.frame;
+  scene.watcher.Hold({FTP});
+  frame.RunFor(PATIENCE);  // The watcher's last visit ends, so that the stranger is served.
   FtpClient stranger(frame);
+  ASSERT_EQ(stranger.greeting(), "220 Type QUOTE HELP for information.");
   const sim::Time connected = frame.now();
+  scene.watcher.Hold({});
   scene.watcher.LetFtpRefuseWhile([&] { return frame.now() - connected <= LOGIN_LIMIT; });
   for (sim::Time held = 0s; held < HELD; held += NOOP_EVERY) {
     if (!stranger.control().connection().ended()) stranger.control().SendLine("NOOP");

@@ -31,30 +31,29 @@ bool begins_with(const char* text, const char* word) { return strncasecmp(text, 
 void ftp_user(FtpSession& session, char* name) {
   session.user.Assign(name);
   session.logged_in = false;
-  ftp_reply(session.control, 331, "User name okay, need password.");
+  ftp_reply(session, 331, "User name okay, need password.");
 }
 
 void ftp_pass(FtpSession& session, char* password) {
-  if (!ftp_login_is_valid(session.user.view(), password))
-    return ftp_reply(session.control, 530, "Login incorrect.");
+  if (!ftp_login_is_valid(session.user.view(), password)) return ftp_reply(session, 530, "Login incorrect.");
   session.logged_in = true;
-  ftp_reply(session.control, 230, "User logged in, proceed.");
+  ftp_reply(session, 230, "User logged in, proceed.");
 }
 
 void ftp_quit(FtpSession& session, char* /*argument*/) {
-  ftp_reply(session.control, 221, "Goodbye.");
+  ftp_reply(session, 221, "Goodbye.");
   session.closing = true;
 }
 
 void ftp_help(FtpSession& session, char* topic) {
-  session.control.Send(begins_with(topic, "SITE") ? HELP_SITE_TEXT : HELP_TEXT);
+  ftp_send(session, begins_with(topic, "SITE") ? HELP_SITE_TEXT : HELP_TEXT);
 }
 
 // A transfer parameter is only acknowledged. Just its first letter counts, and only in upper case.
 void acknowledge(FtpSession& session, const char* parameter, const char* argument, std::string_view letters) {
   if (letters.find(argument[0]) == std::string_view::npos)
-    return ftp_reply(session.control, 504, "Command not implemented for that parameter.");
-  ftp_reply(session.control, 200, "%s set to %c.", parameter, argument[0]);
+    return ftp_reply(session, 504, "Command not implemented for that parameter.");
+  ftp_reply(session, 200, "%s set to %c.", parameter, argument[0]);
 }
 
 void ftp_type(FtpSession& session, char* argument) { acknowledge(session, "TYPE", argument, "AI"); }
@@ -62,7 +61,7 @@ void ftp_stru(FtpSession& session, char* argument) { acknowledge(session, "STRU"
 void ftp_mode(FtpSession& session, char* argument) { acknowledge(session, "Mode", argument, "S"); }
 
 void ftp_pwd(FtpSession& session, char* /*argument*/) {
-  ftp_reply(session.control, 257, "\"%s\"", session.directory.c_str());
+  ftp_reply(session, 257, "\"%s\"", session.directory.c_str());
 }
 
 void ftp_cwd(FtpSession& session, char* argument) {
@@ -70,15 +69,15 @@ void ftp_cwd(FtpSession& session, char* argument) {
     const std::optional<FtpPath> directory = ftp_change_directory(session.directory, name);
     if (!directory) return ftp_reply_path_too_long(session);
     if (!ftp_directory_exists(*directory))
-      return ftp_reply(session.control, 550, "Invalid directory \"%s\".", directory->c_str());
+      return ftp_reply(session, 550, "Invalid directory \"%s\".", directory->c_str());
     session.directory = *directory;
   }
-  ftp_reply(session.control, 250, "Directory change ok.");
+  ftp_reply(session, 250, "Directory change ok.");
 }
 
 void ftp_cdup(FtpSession& session, char* /*argument*/) {
   session.directory = ftp_parent(session.directory);
-  ftp_reply(session.control, 200, "Command successfully executed.");
+  ftp_reply(session, 200, "Command successfully executed.");
 }
 
 void ftp_dele(FtpSession& session, char* name) {
@@ -86,7 +85,7 @@ void ftp_dele(FtpSession& session, char* name) {
   if (!path) return;
   if (const int result = fs_remove(path->c_str()); result != FS_OK)
     return ftp_reply_not_taken(session, result);
-  ftp_reply(session.control, 250, "Delete successful.");
+  ftp_reply(session, 250, "Delete successful.");
 }
 
 void change_tree(FtpSession& session, const char* name, int (*operation)(const char* path)) {
@@ -94,7 +93,7 @@ void change_tree(FtpSession& session, const char* name, int (*operation)(const c
   if (!path) return;
   if (const int result = operation(path->c_str()); result != FS_OK)
     return ftp_reply_not_taken(session, result);
-  ftp_reply(session.control, 226, "Command okay.");
+  ftp_reply(session, 226, "Command okay.");
 }
 
 void ftp_mkd(FtpSession& session, char* name) { change_tree(session, name, fs_mkdir); }
@@ -103,7 +102,7 @@ void ftp_list_long(FtpSession& session, char* /*argument*/) { ftp_list(session, 
 void ftp_list_names(FtpSession& session, char* /*argument*/) { ftp_list(session, ListForm::NAMES); }
 
 void reply_not_found(const FtpSession& session, const FtpPath& path) {
-  ftp_reply(session.control, 550, "\"%s\" File/Directory not found", path.c_str());
+  ftp_reply(session, 550, "\"%s\" File/Directory not found", path.c_str());
 }
 
 void tell_write_time(FtpSession& session, const char* name) {
@@ -112,8 +111,8 @@ void tell_write_time(FtpSession& session, const char* name) {
   FileSysDirEntry entry;
   if (fs_stat(path->c_str(), &entry) != FS_OK) return reply_not_found(session, *path);
   const auto [date, time] = entry.written;
-  ftp_reply(session.control, 213, "%04d%02d%02d%02d%02d%02d", date.year, date.month, date.day, time.hour,
-            time.minute, time.second);
+  ftp_reply(session, 213, "%04d%02d%02d%02d%02d%02d", date.year, date.month, date.day, time.hour, time.minute,
+            time.second);
 }
 
 void set_write_time(FtpSession& session, const char* when, const char* name) {
@@ -123,8 +122,8 @@ void set_write_time(FtpSession& session, const char* when, const char* name) {
   if (!path) return;
   if (fs_set_times(path->c_str(), *stamp) != FS_OK) return reply_not_found(session, *path);
   const auto [date, time] = *stamp;
-  ftp_reply(session.control, 253, "Last modification time updated %d/%02d/%02d %02d:%02d:%02d", date.year,
-            date.month, date.day, time.hour, time.minute, time.second);
+  ftp_reply(session, 253, "Last modification time updated %d/%02d/%02d %02d:%02d:%02d", date.year, date.month,
+            date.day, time.hour, time.minute, time.second);
 }
 
 void ftp_mdtm(FtpSession& session, char* argument) {
@@ -136,7 +135,7 @@ void ftp_mdtm(FtpSession& session, char* argument) {
 }
 
 void ftp_site_reboot(FtpSession& session) {
-  ftp_reply(session.control, 221, "Rebooting.");
+  ftp_reply(session, 221, "Rebooting.");
   sleep_ms(REBOOT_DELAY_MS);
   watchdog_stop();
   session.closing = true;
@@ -145,8 +144,8 @@ void ftp_site_reboot(FtpSession& session) {
 // The reply goes out before the file is read, so it says nothing of whether the file is good.
 void ftp_site_reconfigure(FtpSession& session) {
   if (!configManagerStarted())
-    return ftp_reply(session.control, 550, "Requested action not taken: the router is not running.");
-  ftp_reply(session.control, 200, "Command okay.");
+    return ftp_reply(session, 550, "Requested action not taken: the router is not running.");
+  ftp_reply(session, 200, "Command okay.");
   configManagerReload();
 }
 
@@ -222,9 +221,9 @@ void ftp_execute(FtpSession& session, char* line) {
     char* const argument = argument_of(command, line);
     if (argument == nullptr) continue;
     if (command.access == LOGGED_IN && !session.logged_in)
-      return ftp_reply(session.control, 530, "Please log in with USER and PASS.");
+      return ftp_reply(session, 530, "Please log in with USER and PASS.");
     if (command.run != nullptr) return command.run(session, argument);
-    return ftp_reply(session.control, command.code, "%s", command.text);
+    return ftp_reply(session, command.code, "%s", command.text);
   }
   ftp_reply_not_implemented(session);
 }

@@ -30,7 +30,7 @@ void ftp_port(FtpSession& session, char* argument) {
   if (!address || address->address != session.peer.address) return ftp_reply_syntax_error(session);
   session.data_address = *address;
   session.passive.Close();
-  ftp_reply(session.control, 200, "PORT command successful.");
+  ftp_reply(session, 200, "PORT command successful.");
 }
 
 void ftp_pasv(FtpSession& session, char* /*argument*/) {
@@ -38,12 +38,11 @@ void ftp_pasv(FtpSession& session, char* /*argument*/) {
   if (const std::optional<sockaddr> local = session.control.LocalAddress())
     session.passive = OwnedSocket::Listening({.address = local->address}, PASSIVE_BACKLOG);
   const std::optional<sockaddr> offered = session.passive.LocalAddress();
-  if (!offered) return ftp_reply(session.control, 425, "Can't open passive connection.");
+  if (!offered) return ftp_reply(session, 425, "Can't open passive connection.");
 
   std::array<u8, 6> n{};
   BigEndianWriter(n).U32(offered->address).U16(offered->port);
-  ftp_reply(session.control, 227, "Entering passive move (%u,%u,%u,%u,%u,%u).", n[0], n[1], n[2], n[3], n[4],
-            n[5]);
+  ftp_reply(session, 227, "Entering passive move (%u,%u,%u,%u,%u,%u).", n[0], n[1], n[2], n[3], n[4], n[5]);
 }
 
 FtpDataConnection ftp_data_connect(FtpSession& session) {
@@ -52,14 +51,12 @@ FtpDataConnection ftp_data_connect(FtpSession& session) {
   OwnedSocket data = passive ? accept_from(listener, session.peer.address)
                              : OwnedSocket::Connected(session.data_address, FTP_DATA_PORT);
   if (!data.IsOpen())
-    ftp_reply(session.control, 425,
-              passive ? "Can't open passive data connection." : "Can't open data connection.");
+    ftp_reply(session, 425, passive ? "Can't open passive data connection." : "Can't open data connection.");
   return {std::move(data), passive};
 }
 
 void ftp_data_announce(const FtpSession& session, const FtpDataConnection& data) {
-  ftp_reply(session.control, 150,
-            data.passive ? "Opening passive data connection." : "Opening data connection.");
+  ftp_reply(session, 150, data.passive ? "Opening passive data connection." : "Opening data connection.");
 }
 
 FtpDataConnection ftp_data_open(FtpSession& session) {

@@ -33,17 +33,10 @@ FtpPath first_directory() {
   return directory;
 }
 
-void turn_away(const OwnedSocket& listener, const sockaddr& served) {
-  const OwnedSocket latecomer = take_client(listener);
-  ftp_reply(latecomer, 420, "host %s port %u already connected", dotted_quad(served.address).c_str(),
-            served.port);
-}
-
 void take_byte(FtpSession& session, FtpLineReader& reader, char byte) {
   const FtpLineReader::Result result = reader.Add(byte);
   if (result == FtpLineReader::Result::INCOMPLETE) return;
-  if (result == FtpLineReader::Result::TOO_LONG)
-    return ftp_reply(session.control, 500, "Command line too long.");
+  if (result == FtpLineReader::Result::TOO_LONG) return ftp_reply(session, 500, "Command line too long.");
 
   // A zero byte would cut a name short, and the command would act on another file.
   if (strlen(reader.line()) != reader.line_length()) return ftp_reply_syntax_error(session);
@@ -54,7 +47,9 @@ void take_input(FtpSession& session, FtpLineReader& reader) {
   std::array<u8, 256> received;
   const int count = session.control.Receive(received);
   if (count <= 0) session.closing = true;
-  for (int i = 0; i < count; ++i) take_byte(session, reader, static_cast<char>(received[i]));
+  for (int i = 0; i < count && !session.replies_cut_off; ++i)
+    take_byte(session, reader, static_cast<char>(received[i]));
+  if (session.replies_cut_off) session.closing = true;
 }
 
 u32 left_of(u32 limit_ms, u32 since) {
@@ -87,28 +82,34 @@ class SessionLimits {
 void serve_next_client(const OwnedSocket& listener) {
   sockaddr peer;
   OwnedSocket control = take_client(listener, &peer);
-  control.LimitStalls();  // While a reply waits for it, nobody else is served or even turned away.
-  if (!control.Send(GREETING)) return;
-  FtpSession session{
-      .control = std::move(control), .peer = peer, .data_address = peer, .directory = first_directory()};
+  SessionLimits limits;
+  FtpSession session{.control = std::move(control),
+                     .peer = peer,
+                     .data_address = peer,
+                     .directory = first_directory(),
+                     .listener = &listener,
+                     .replies_end_ms32 = tb_now_ms32() + LOGIN_LIMIT_MS};
+  ftp_send(session, GREETING);
   FtpLineReader reader;
 
-  SessionLimits limits;
   while (!session.closing) {
     const Woken woken =
         wait_for({.listener = &listener, .connection = &session.control, .limit_ms = limits.LeftMs(session)});
     if (woken == Woken::BY_CLIENT) {
-      turn_away(listener, session.peer);
+      ftp_turn_away(listener, session.peer);
     } else if (woken == Woken::BY_DATA) {
+      // Its replies have the session's limit from when it was read; silence counts from when it is done.
+      limits.Heard();
+      session.replies_end_ms32 = tb_now_ms32() + limits.LeftMs(session);
       take_input(session, reader);
       limits.Heard();
     } else if (woken == Woken::LISTENER_LOST) {
       session.closing = true;  // It would wake the loop again at once, and the thread then ends.
     } else if (limits.IsLoginLate()) {
-      ftp_reply(session.control, 421, "No login within a minute, closing connection.");
+      ftp_reply(session, 421, "No login within a minute, closing connection.");
       session.closing = true;
     } else if (limits.IsSilentTooLong()) {
-      ftp_reply(session.control, 223, "Inactivity timeout, closing connection");
+      ftp_reply(session, 223, "Inactivity timeout, closing connection");
       session.closing = true;
     }
   }

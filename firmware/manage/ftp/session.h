@@ -16,10 +16,22 @@ struct FtpSession {
   BoundedString<FTP_MAX_LINE> user{};
   bool logged_in = false;
   bool closing = false;  // Once the input that has arrived is done with.
+
+  // A reply waits for a client that reads, however slowly, but only within the session's own limit, and
+  // meanwhile newcomers to the listener are turned away. One that was cut off at the limit ends the session.
+  const OwnedSocket* listener = nullptr;
+  u32 replies_end_ms32 = 0;
+  mutable bool replies_cut_off = false;  // Replies go out from commands that only read the session.
 };
 
 // Sends one line: the code, a blank and the text.
-[[gnu::format(printf, 3, 4)]] void ftp_reply(const OwnedSocket& control, int code, const char* format, ...);
+[[gnu::format(printf, 3, 4)]] void ftp_reply(const FtpSession& session, int code, const char* format, ...);
+
+// Sends lines as they stand.
+void ftp_send(const FtpSession& session, std::string_view text);
+
+// Tells the next client of the listener who is being served, and lets it go.
+void ftp_turn_away(const OwnedSocket& listener, const sockaddr& served);
 
 // The refusals that several commands share.
 void ftp_reply_syntax_error(const FtpSession& session);

@@ -22,9 +22,9 @@ std::array<u8, TRANSFER_SIZE> buffer;
 
 void reply_outcome(const FtpSession& session, int outcome) {
   if (outcome == COMPLETE)
-    ftp_reply(session.control, 226, "Transfer complete.");
+    ftp_reply(session, 226, "Transfer complete.");
   else
-    ftp_reply(session.control, 451, "Requested file action aborted, internal error %d.", outcome);
+    ftp_reply(session, 451, "Requested file action aborted, internal error %d.", outcome);
 }
 
 // False once the client has been told why not.
@@ -116,7 +116,7 @@ Outcome send_listing(const FtpSession& session, const OwnedSocket& data, ListFor
   if (form == ListForm::LONG) {
     BoundedString<64> total;
     total.Format("226-Total %u bytes in %u files.\r\n", bytes, files);
-    session.control.Send(total.view());
+    ftp_send(session, total.view());
   }
   return COMPLETE;
 }
@@ -155,7 +155,7 @@ void ftp_stor(FtpSession& session, char* name) {
 void ftp_size(FtpSession& session, char* name) {
   const std::optional<FtpPath> path = ftp_path_of(session, name);
   if (!path || !open_for_reading(session, path->c_str())) return;
-  ftp_reply(session.control, 213, "%u", file_size());
+  ftp_reply(session, 213, "%u", file_size());
   fs_close(file.get());
 }
 

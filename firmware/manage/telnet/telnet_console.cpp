@@ -1,6 +1,7 @@
 #include "manage/telnet/telnet_console.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kernel/console.h"
 #include "kernel/thread.h"
@@ -38,9 +39,11 @@ class TelnetServer {
   void EndSession();
   bool PassInput();
   bool PassOutput();
+  bool Send(std::span<const u8> data);
 
   OwnedSocket listener_ = OwnedSocket::Listening({.port = TELNET_PORT}, BACKLOG);
   OwnedSocket client_;
+  bool newcomer_ = false;  // It waits to take the session over.
   std::array<u8, 1024> buffer_{};
 };
 
@@ -53,8 +56,7 @@ void TelnetServer::Run() {
     }
     switch (wait_for(wait)) {
       case Woken::BY_CLIENT:
-        EndSession();  // The newcomer takes over, so that a forgotten session locks nobody out.
-        OpenSession();
+        newcomer_ = true;
         break;
       case Woken::BY_DATA:
         if (!PassInput()) EndSession();
@@ -70,14 +72,19 @@ void TelnetServer::Run() {
         listener_.Close();
         break;
     }
+    // The newcomer takes over at once, so that a forgotten session, or one that no longer reads, locks
+    // nobody out. It may be replaced while it is greeted.
+    while (std::exchange(newcomer_, false)) {
+      EndSession();
+      OpenSession();
+    }
   }
 }
 
 void TelnetServer::OpenSession() {
   client_ = take_client(listener_);
-  client_.LimitStalls();  // Until it ends, the console's output and a newcomer both wait for it.
   for (const std::string_view piece : BANNER) {
-    if (!client_.Send(piece)) return client_.Close();
+    if (!Send(bytes_of(piece))) return client_.Close();
   }
   mirror.Start();
   mirror.Type(bytes_of("\r"));  // Has the menu draw itself for the new client.
@@ -102,7 +109,15 @@ bool TelnetServer::PassInput() {
 // The event may be left over from a session that has ended.
 bool TelnetServer::PassOutput() {
   const size_t count = mirror.TakeOutput(buffer_);
-  return count == 0 || client_.Send(std::span(buffer_).first(count));
+  return count == 0 || Send(std::span(buffer_).first(count));
+}
+
+// Waits for a client that reads, however slowly, until a newcomer comes. Meanwhile the console's output
+// waits in the mirror, and is dropped once it is full.
+bool TelnetServer::Send(std::span<const u8> data) {
+  const Sent sent = send_all({.listener = &listener_, .connection = &client_}, data);
+  if (sent == Sent::BY_CLIENT) newcomer_ = true;
+  return sent == Sent::ALL;
 }
 
 int telnet_thread(void* /*argument*/) {

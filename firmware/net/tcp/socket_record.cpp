@@ -183,9 +183,11 @@ void socantsendmore(Socket& so) {
   so.so_snd.waiters.WakeAll();
 }
 
+// A sender that waits for room may be waiting for a peer that has gone.
 void socantrcvmore(Socket& so) {
   so.so_state |= SS_CANTRCVMORE;
   so.so_rcv.waiters.WakeAll();
+  so.so_snd.waiters.WakeAll();
 }
 
 }  // namespace zmx

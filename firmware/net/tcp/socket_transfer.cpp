@@ -1,10 +1,12 @@
 // The socket calls that move data. Each attempt holds its direction's mutex and the stack lock; the waits
 // between attempts hold neither.
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 
-#include "kernel/timeout.h"
+#include "base/assert.h"
+#include "kernel/semaphore.h"
 #include "net/socket.h"
 #include "net/tcp/connection.h"
 #include "net/tcp/descriptors.h"
@@ -62,42 +64,36 @@ std::optional<Outcome> send_what_fits(Socket& so, std::span<const u8>& data, int
   return length;
 }
 
-// A peer whose window stays open is slow or out of reach, and TCP's own retransmission limit ends it.
-bool peer_takes_nothing(const Socket& so) {
-  return so.so_pcb == nullptr || so.so_pcb->tp == nullptr || so.so_pcb->tp->snd_wnd < SEND_LOW_WATER;
-}
-
 Outcome sosend(Socket& so, std::span<const u8> data) {
   if (data.size() > std::numeric_limits<int>::max()) return NET_EINVAL;
   const int length = static_cast<int>(data.size());
   return persevere(so.so_snd, [&] { return send_what_fits(so, data, length); });
 }
 
-// As `sosend`, with a limit on how long the peer may take nothing.
-Outcome sosend_within(Socket& so, std::span<const u8> data, u32 stall_ms) {
+// As `sosend`, but a wait for room also ends at one of the events, or once the peer has ended its stream:
+// what it is still owed is then left to TCP. The peer is judged by nothing else, and by no window.
+Outcome sosend_or(Socket& so, std::span<const u8> data, Semaphores events, int* woken) {
   if (data.size() > std::numeric_limits<int>::max()) return NET_EINVAL;
   const int length = static_cast<int>(data.size());
-  std::optional<Deadline> stall;
+  std::array<semaphore*, MAX_SEMAPHORES_IN_WAIT> awaited{};
+  ZMX_ASSERT(events.size() < awaited.size());
+  std::ranges::copy(events, awaited.begin() + 1);
   for (;;) {
-    semaphore* change = nullptr;
     {
       const MutexLock alone(so.so_snd.mutex);
       const StackLock hold;
-      const size_t left = data.size();
       if (const std::optional<Outcome> outcome = send_what_fits(so, data, length)) return *outcome;
-      if (data.size() != left || !peer_takes_nothing(so)) {
-        stall.reset();
-      } else if (stall && stall->Expired()) {
-        tcp_usrreq(so, TcpRequest::ABORT);  // What it holds would never be taken, nor would a FIN.
-        return NET_ETIMEDOUT;
-      }
-      if (!stall) stall.emplace(stall_ms);
-      change = so.so_snd.waiters.Register();
+      if (so.Is(SS_CANTRCVMORE)) return NET_EPIPE;
+      awaited[0] = so.so_snd.waiters.Register();
     }
-    if (procure_one({change, stall->event()}, "p:sbwait") != 0) {
+    const int index = sema_procure_any(std::span(awaited).first(events.size() + 1), "p:sbwait");
+    if (index == 0) continue;
+    {
       const StackLock hold;
       so.so_snd.waiters.Cancel();
     }
+    if (woken != nullptr) *woken = index - 1;
+    return length - static_cast<int>(data.size());
   }
 }
 
@@ -132,8 +128,9 @@ int send(int fd, std::span<const u8> data, NetError* err) {
   return socket_call("send", fd, err, [&](Socket& so) { return sosend(so, data); });
 }
 
-int send_within(int fd, std::span<const u8> data, u32 stall_ms, NetError* err) {
-  return socket_call("send", fd, err, [&](Socket& so) { return sosend_within(so, data, stall_ms); });
+int send_or(int fd, std::span<const u8> data, Semaphores events, int* woken, NetError* err) {
+  if (woken != nullptr) *woken = -1;
+  return socket_call("send", fd, err, [&](Socket& so) { return sosend_or(so, data, events, woken); });
 }
 
 int send_held_back(int fd, NetError* err) {

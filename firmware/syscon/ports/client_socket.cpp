@@ -40,6 +40,7 @@ void CClientSocket::Shutdown() {
   {
     const MutexLock hold(state_mutex_);
     enabled_ = false;
+    BreakSend();  // Nobody waits for the server any more.
   }
   RequestDisconnect();
 }
@@ -96,10 +97,10 @@ int CClientSocket::UsableSocket() {
   return disconnect_requested_ ? -1 : socket_;
 }
 
+// A send that waits ends by itself: the server has ended its stream, or the connection has failed.
 void CClientSocket::RequestDisconnect() {
   const MutexLock hold(state_mutex_);
   if (socket_ == -1 || std::exchange(disconnect_requested_, true)) return;
-  BreakSend();
   CPlatformServices::SemaphorePost(&disconnect_);
 }
 
@@ -128,7 +129,7 @@ bool CClientSocket::Send(std::span<const u8> data) {
     {
       const MutexUnlock waiting(state_mutex_);
       NetError ignored = NET_OK;
-      sent = send_within(socket_, data, SEND_STALL_LIMIT_MS, &ignored) >= 0;
+      sent = send_or(socket_, data, {}, nullptr, &ignored) >= 0;
     }
     sending_ = false;
   }

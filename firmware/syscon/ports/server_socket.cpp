@@ -144,9 +144,12 @@ void CServerSocket::TakeOffer() {
 void CServerSocket::RefuseOffer() { tcp_close(std::exchange(offered_socket_, -1)); }
 void CServerSocket::CloseSocket() { tcp_close(std::exchange(socket_, -1)); }
 
+// A send to a peer that is replaced, or on a port that shuts down, waits for nobody.
 void CServerSocket::Disconnect() {
   rxdisconnect_request();
   txdisconnect_request();
+  const MutexLock hold(send_mutex_);
+  if (send_state_ == TSendState::SEND) tcp_break_send(socket_);
 }
 
 // ---- The receiving side ----
@@ -218,8 +221,7 @@ void CServerSocket::txconnect_request() {
 void CServerSocket::txdisconnect_request() {
   const MutexLock hold(send_mutex_);
   if (send_state_ == TSendState::SEND) {
-    send_disconnect_ = true;
-    tcp_break_send(socket_);
+    send_disconnect_ = true;  // It ends by itself once it must wait, as the peer has ended its stream.
   } else if (send_state_ == TSendState::CONNECTED) {
     send_state_ = TSendState::NOT_CONNECTED;
     events_[TX_GONE].Post();
@@ -244,7 +246,7 @@ bool CServerSocket::Send(std::span<const u8> data) {
   bool sent = false;
   {
     const MutexUnlock waiting(send_mutex_);
-    sent = send_within(socket_, data, SEND_STALL_LIMIT_MS, &error) >= 0;
+    sent = send_or(socket_, data, {}, nullptr, &error) >= 0;
     if (!sent && error != NET_EPIPE) debugf("send: errno %d\n", error);
   }
   const bool goes_on = !std::exchange(send_disconnect_, false) && sent;

@@ -7,6 +7,7 @@
 #include "tests/support/files.h"
 #include "tests/support/ftp_client.h"
 #include "tests/support/network.h"
+#include "tests/support/slow_reader.h"
 
 namespace zmx::test {
 namespace {
@@ -385,6 +386,95 @@ TEST_F(FtpServer, AClientThatNeverLogsInHoldsTheServerForAMinuteAtMost) {
   FtpClient operator_ = LoggedIn();
   EXPECT_EQ(operator_.Reply(179s), "");
   EXPECT_EQ(operator_.Reply(2s), "223 Inactivity timeout, closing connection");
+}
+
+// Each asks for far more replies than its window and the server's ring hold.
+struct StuckClient {
+  const char* name;
+  std::function<void(sim::TcpConnection&)> after_asking = [](sim::TcpConnection&) {};
+  size_t reads_every_900_ms = 0;
+  bool ends_session = false;  // Its end of the stream frees the server at once.
+  // Logged in, one that reads, however slowly, is served until it has no more commands.
+  bool after_login = true;
+};
+
+const StuckClient STUCK_CLIENTS[] = {
+    {.name = "never reads"},
+    {.name = "acknowledges nothing",
+     .after_asking = [](sim::TcpConnection& connection) { connection.Vanish(); }},
+    {.name = "acknowledges a little every 0.9 s", .reads_every_900_ms = 100, .after_login = false},
+    {.name = "asks for much, ends its stream and vanishes",
+     .after_asking =
+         [](sim::TcpConnection& connection) {
+           connection.Close();
+           connection.Vanish();
+         },
+     .ends_session = true},
+};
+
+// A client that stops taking its replies holds the server for no longer than its session's own limit, and
+// meanwhile newcomers are turned away at once.
+TEST_F(FtpServer, AClientStuckInItsRepliesHoldsTheServerOnlyUntilItsSessionsLimit) {
+  constexpr sim::Time LOGIN_LIMIT = 60s;
+  constexpr sim::Time IDLE_LIMIT = 180s;
+  for (const StuckClient& way : STUCK_CLIENTS) {
+    for (const bool logged_in : {false, true}) {
+      if (logged_in && !way.after_login) continue;
+      SCOPED_TRACE(std::string(way.name) + (logged_in ? ", logged in" : ""));
+      Start();
+      FtpClient stranger(board);
+      const sim::Time connected = board.now();
+      if (logged_in) {
+        ASSERT_TRUE(stranger.LogIn());
+      }
+      sim::TcpConnection& connection = stranger.control().connection();
+      connection.StallReading(true);
+      for (int n = 0; n < 400; ++n) stranger.control().SendLine("HELP");
+      way.after_asking(connection);
+      const sim::Time limit = logged_in ? board.now() + IDLE_LIMIT : connected + LOGIN_LIMIT;
+
+      const auto newcomer_hears = [&] {
+        const sim::Time came = board.now();
+        FtpClient newcomer(board);
+        EXPECT_LE(board.now() - came, 2s);
+        newcomer.control().connection().Close();
+        return newcomer.greeting().substr(0, 4);
+      };
+      const auto hold_until = [&](sim::Time until) {
+        while (board.now() < until) {
+          connection.ReadSome(way.reads_every_900_ms);
+          board.RunFor(900ms);
+        }
+      };
+      hold_until(board.now() + 10s);
+      EXPECT_EQ(newcomer_hears(), way.ends_session ? "220 " : "420 ");
+      hold_until(limit + 1s);
+      EXPECT_EQ(newcomer_hears(), "220 ");
+      EXPECT_FALSE(connection.was_reset());
+    }
+  }
+}
+
+// Replies to a client that pauses, or whose link is cut for a while, all arrive, however many it asked for.
+TEST_F(FtpServer, KeepsASessionThroughAPauseAndACut) {
+  for (const SlowReader& reader : SLOW_READERS) {
+    if (reader.pause == 0s || reader.loss > 0) continue;
+    SCOPED_TRACE(reader.name);
+    Start();
+    FtpClient ftp = LoggedIn();
+    sim::TcpConnection& connection = ftp.control().connection();
+    begin_reading_slowly(board, connection, reader);
+    const std::string reply = "200 Command okay.\r\n";
+    std::string expected;
+    while (expected.size() < reader.size) {
+      ftp.control().SendLine("NOOP");
+      expected += reply;
+    }
+    read_slowly(board, connection, reader, expected.size());
+    EXPECT_FALSE(connection.ended());
+    EXPECT_TRUE(connection.received() == expected)
+        << connection.received().size() << " of " << expected.size();
+  }
 }
 
 TEST_F(FtpServer, SiteRebootAnswersAndResetsTheBoard) {

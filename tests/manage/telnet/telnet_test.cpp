@@ -4,10 +4,12 @@
 #include "kernel/console.h"
 #include "kernel/critical_section.h"
 #include "kernel/print.h"
+#include "kernel/timeout.h"
 #include "manage/telnet/telnet_console.h"
 #include "sim/peers/tcp_connection.h"
 #include "tests/support/board.h"
 #include "tests/support/network.h"
+#include "tests/support/slow_reader.h"
 
 namespace zmx::test {
 namespace {
@@ -112,6 +114,75 @@ TEST_F(Telnet, ANewClientTakesOver) {
   board.Run([] { puts("hello"); });
   EXPECT_EQ(second.ReadAll(), "hello\r\n");
   EXPECT_EQ(first.ReadAll(), "");
+}
+
+// The console prints on and on, far more than a client with a small window takes while it is not reading.
+class Printer {
+ public:
+  Printer(Board& board, int priority) {
+    done_ = board.Spawn(
+        [this] {
+          for (int line = 0; printing_; ++line) {
+            printf("line %d of what the console prints while nobody reads\n", line);
+            sleep_ms(1);
+          }
+        },
+        priority);
+  }
+  void Stop(Board& board) {
+    printing_ = false;
+    board.RunUntil([&] { return *done_; }, 1s);
+  }
+
+ private:
+  bool printing_ = true;
+  std::shared_ptr<const bool> done_;
+};
+
+TEST_F(Telnet, KeepsASessionThroughAPauseAndACut) {
+  for (const SlowReader& reader : SLOW_READERS) {
+    if (reader.pause == 0s || reader.loss > 0) continue;
+    SCOPED_TRACE(reader.name);
+    Client client = Connect();
+    begin_reading_slowly(board, client.connection(), reader);
+    client.connection().SetWindow(2048);
+    for (int entry = 0; entry < 100; ++entry) client.Send("1\r");
+    Printer printer(board, PRIORITY);
+    read_slowly(board, client.connection(), reader, std::string::npos, 5s);
+    printer.Stop(board);
+    client.connection().StallReading(false);
+    board.Run([] { puts("the end"); });
+    EXPECT_NE(client.ReadThrough("the end\r\n"), "");
+    EXPECT_FALSE(client.connection().ended());
+  }
+}
+
+// A client that takes none of the console's output keeps its session until a newcomer comes, however it
+// stops, and the newcomer takes over at once.
+TEST_F(Telnet, ANewClientTakesOverFromOneThatIsStuck) {
+  const std::function<void(sim::TcpConnection&)> ways[] = {
+      [](sim::TcpConnection&) {},
+      [](sim::TcpConnection& connection) { connection.Vanish(); },
+      [](sim::TcpConnection& connection) { connection.SetWindow(4096); },
+  };
+  for (const auto& stop : ways) {
+    Client stuck = Connect();
+    stuck.connection().StallReading(true);
+    stop(stuck.connection());
+    Printer printer(board, PRIORITY);
+    board.RunFor(60s);
+    EXPECT_FALSE(stuck.connection().was_reset());
+
+    const sim::Time came = board.now();
+    Client newcomer = board.Connect(board.top(), 23);
+    EXPECT_NE(newcomer.ReadThrough("Hit Ctrl-D to end session.\r\n"), "");
+    EXPECT_LE(board.now() - came, 2s);
+    printer.Stop(board);
+    board.Run([] { puts("for the newcomer"); });
+    EXPECT_NE(newcomer.ReadThrough("for the newcomer\r\n"), "");
+    newcomer.connection().Close();
+    board.RunFor(1s);
+  }
 }
 
 TEST_F(Telnet, EndsAfter45SecondsWithoutTrafficEitherWay) {

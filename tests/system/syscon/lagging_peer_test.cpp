@@ -59,7 +59,7 @@ void lag_on(Studio& studio, u16 stranger_port, const Lag& lag) {
   Client stranger = studio.Connect(studio.top(), stranger_port, stranger_host);
   sim::TcpConnection& lagging = stranger.connection();
   sim::Timer trickle(studio.engine(), [&] {
-    lagging.TakeStalled(1);
+    lagging.ReadSome(1);
     trickle.After(1s);
   });
   lagging.StallReading(lag.stalled);
@@ -110,8 +110,8 @@ void lag_on(Studio& studio, u16 stranger_port, const Lag& lag) {
     heard = lagging.received().size();
     studio.RunFor(30s);  // TCP's retransmissions may be that far apart by now.
   }
-  // The card's sends are TCP's own; a limit of its sockets on a closed window may have ended this one.
-  if (!lagging.was_reset()) expect_tallies_match_cards(studio, lagging.received(), "the stranger");
+  ASSERT_FALSE(lagging.was_reset()) << "the core let go of a peer that only lagged";
+  expect_tallies_match_cards(studio, lagging.received(), "the stranger");
 
   lagging.Close();
   for (Client& listener : listeners) listener.connection().Close();

@@ -80,6 +80,21 @@ TEST(CorePorts, LetsOnlyTheSameAddressDisplaceAClient) {
   EXPECT_EQ(studio.Connect(studio.top(), 25, studio.host(251)).Ask(".IV12"), ".AV012,005");
 }
 
+// What it is still owed is left to TCP, which would give up on a peer that has gone only after minutes.
+TEST(CorePorts, AClientThatHasEndedItsStreamGivesUpItsPortAtOnce) {
+  Studio studio;
+  Client asker = studio.Open();
+  ASSERT_EQ(asker.Ask(".#01"), ".A");
+  for (int n = 0; n < 12; ++n) asker.SendLine(".IVA1-1732");
+  asker.connection().Close();
+  asker.connection().Vanish();  // It acknowledges nothing, so its window stays open.
+
+  const sim::Time ended = studio.now();
+  Client newcomer = studio.Connect(studio.top(), 25, studio.host(251));
+  EXPECT_EQ(newcomer.Ask(".#01"), ".A");
+  EXPECT_LE(studio.now() - ended, 2s);
+}
+
 TEST(CorePorts, KeepsConnectingToItsServer) {
   Studio studio(as_tcp_client());
   studio.host();

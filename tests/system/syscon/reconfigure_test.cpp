@@ -68,7 +68,7 @@ TEST(CoreReconfiguration, IsNotHeldUpByAPeerThatStopsReading) {
   stall(studio, reader, other);
   other.ReadAll();
   ASSERT_EQ(other.Ask(".#01"), ".A") << "a peer that stops reading holds up nobody else";
-  EXPECT_TRUE(reader.connection().was_reset());
+  EXPECT_FALSE(reader.connection().was_reset());
 
   Client control = studio.Open();
   ASSERT_TRUE(reconfigure(studio, control));
@@ -139,7 +139,7 @@ TEST(CoreReconfiguration, IsNotHeldUpWhenAStalledPeerWouldHaveBlockedThePipe) {
   Client control = studio.Open();
   control.ReadAll();
   ASSERT_EQ(control.Ask(".IV576"), ".AV576,009") << "the router's tallies wait for no stalled peer";
-  EXPECT_TRUE(reader.connection().was_reset());
+  EXPECT_FALSE(reader.connection().was_reset());
   ASSERT_TRUE(reconfigure(studio, control));
   expect_table_like_cards(studio);
 }
