@@ -285,8 +285,15 @@ void hold_core_port_unread(Scene& scene, u16 stalled_port) {
   // It keeps its port while it stays, and gives it up with its end of the stream.
   EXPECT_FALSE(stranger.connection().was_reset());
   stranger.connection().Close();
+  // The newcomer may hear the tallies that the port still owed, but none of the stranger's answers.
   Client newcomer = frame.Connect(frame.top(), stalled_port, frame.host(NEWCOMER));
-  EXPECT_EQ(newcomer.Ask(".#01"), ".A");
+  newcomer.SendLine(".#01");
+  const std::string heard = newcomer.ReadThrough(".A\r", PATIENCE);
+  EXPECT_FALSE(heard.empty()) << "the newcomer was not answered";
+  for (size_t begin = 0, end = 0; (end = heard.find('\r', begin)) != std::string::npos; begin = end + 1) {
+    const std::string line = heard.substr(begin, end - begin);
+    EXPECT_TRUE(line.starts_with(".U") || line == ".A") << "the newcomer heard " << line;
+  }
   // Each port is free again for the next round's stranger.
   newcomer.connection().Close();
   honest.connection().Close();

@@ -48,7 +48,8 @@ class IStreamPortIO : public IPortIO {
   IStreamPortIO* GetStreamPort() final { return this; }
 
   virtual bool IsConnected() const { return true; }
-  virtual bool CheckNewConnection() { return false; }  // True once after each.
+  virtual bool CheckNewConnection() { return false; }      // True once after each.
+  virtual bool HasNewConnection() const { return false; }  // The same, and it stays to be checked.
 
   // Waits until the port has taken all of it.
   virtual bool Send(std::span<const u8> data) = 0;

@@ -86,7 +86,13 @@ void CServerSocket::Shutdown() {
 
 bool CServerSocket::CheckNewConnection() {
   const CriticalSection critical;
+  peers_checked_ = true;
   return std::exchange(new_connection_, false);
+}
+
+bool CServerSocket::HasNewConnection() const {
+  const CriticalSection critical;
+  return new_connection_;
 }
 
 // ---- The server's side ----
@@ -240,6 +246,7 @@ bool CServerSocket::Send(std::span<const u8> data) {
   const MutexLock whole(whole_send_mutex_);
   const MutexLock hold(send_mutex_);
   if (send_state_ == TSendState::NOT_CONNECTED || sends_refused_) return true;
+  if (const CriticalSection critical; peers_checked_ && new_connection_) return true;
 
   send_state_ = TSendState::SEND;
   NetError error = NET_OK;

@@ -21,7 +21,10 @@ class CServerSocket : public IStreamPortIO, public IAcceptClient {
 
   bool IsConnected() const override { return server_state_ == TServerState::CONNECTED; }
   bool CheckNewConnection() override;
-  bool Send(std::span<const u8> data) override;  // Always true: without a peer the bytes are dropped.
+  bool HasNewConnection() const override;
+  // Always true: without a peer the bytes are dropped. So are those sent once a new peer has come and before
+  // a user that checks for new peers has taken notice: they answer the one that left.
+  bool Send(std::span<const u8> data) override;
   size_t ReceiveTimeout(std::span<u8> buffer, int timeoutMs) override;
   void RefuseSends(bool refuse) override;
 
@@ -88,6 +91,7 @@ class CServerSocket : public IStreamPortIO, public IAcceptClient {
   int socket_ = -1;
   int offered_socket_ = -1;
   bool new_connection_ = false;
+  bool peers_checked_ = false;  // Its user takes notice of each new peer.
 
   PlatformMutexType server_mutex_;
   TServerState server_state_ = TServerState::SHUT_DOWN;

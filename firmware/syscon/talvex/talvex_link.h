@@ -41,6 +41,10 @@ class TalvexLink : public CConfigurableProtocol {
   void SendAck() { SendMessage({.kind = TALVEX_ACK}); }
   void SendError() { SendMessage({.kind = TALVEX_ERROR}); }
 
+  // A peer that has left while its line was being answered is owed no more of the answer, and the next
+  // one must not be given it.
+  bool PeerHasLeft() const { return stream_ != nullptr && stream_->HasNewConnection(); }
+
   // Answers are heeded only when they were asked for.
   bool InterrogatesPeer() const { return RefreshOnConnection || PeriodicRefresh.enabled; }
 

@@ -69,7 +69,7 @@ bool CTalvexProtocol::ReceiveMultiInterrogate(std::string_view list) {
   const CTalvexCodec::Items items = CTalvexCodec::ParseMultiInterrogate(items_, list);
   if (!items) return false;
   for (const TalvexItem& item : *items) {
-    if (item.levels == 0 || item.destination == 0 || !_ProtocolRunning) break;
+    if (item.levels == 0 || item.destination == 0 || !_ProtocolRunning || PeerHasLeft()) break;
     ReceiveInterrogate(MapDestIn(item.destination - 1), item.levels);
   }
   return true;
@@ -79,7 +79,7 @@ bool CTalvexProtocol::ReceiveMultiLockInterrogate(std::string_view list) {
   const CTalvexCodec::Items items = CTalvexCodec::ParseMultiLock(items_, list);
   if (!items) return false;
   for (const TalvexItem& item : *items) {
-    if (!_ProtocolRunning) break;
+    if (!_ProtocolRunning || PeerHasLeft()) break;
     ReceiveLockInterrogate(MapDestIn(item.destination - 1));
   }
   return true;
