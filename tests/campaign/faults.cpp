@@ -273,7 +273,7 @@ Faults::Detail Faults::Reload() {
   Allow(NEGOTIATION);
   if (asker.server() == Server::CORE) {
     for (TcpOperator& user : crew_.tcp) {
-      if (user.server() == Server::CORE && user.slot() == asker.slot()) user.Excuse();
+      if (user.server() == Server::CORE && user.slot() == asker.slot()) user.ExpectRestart(NEGOTIATION);
     }
     for (SerialOperator& user : crew_.serial) {
       user.Excuse();

@@ -23,6 +23,7 @@ void Ledger::Open(const Table& table) {
   before_ = table;
   entries_.clear();
   excused_.clear();
+  unread_.clear();
   guarded_.clear();
   contested_.clear();
   for (int output = 1; output <= OUTPUTS; ++output) {
@@ -54,7 +55,13 @@ Request Ledger::RandomMonitorTake() {
 }
 
 void Ledger::Record(const std::string& port, const Request& request) {
-  entries_.emplace(request.destination, Entry{rig_.now(), port, request});
+  entries_.emplace(request.destination, Entry{rig_.now(), port, request, recorded_++});
+}
+
+bool Ledger::IsExcused(const Entry& entry) const {
+  return excused_.contains(entry.port) || std::ranges::any_of(unread_, [&](const Unread& unread) {
+           return unread.port == entry.port && entry.number >= unread.first && entry.number < unread.end;
+         });
 }
 
 void Ledger::CheckGuard(std::string_view witness, Level level, int destination, int value) const {
@@ -83,7 +90,7 @@ void Ledger::CheckOutcome(Level level, int destination, int value) const {
   if (value != before_.at(level, destination) && std::ranges::none_of(asked, explains))
     throw Violation("nobody asked for ", LEVEL_NAMES[level], ' ', value, History(destination));
 
-  if (asked.empty() || excused_.contains(asked.back().port) || explains(asked.back())) return;
+  if (asked.empty() || IsExcused(asked.back()) || explains(asked.back())) return;
   const bool alone = std::ranges::count(asked, asked.back().port, &Entry::port) == std::ssize(asked);
   const bool ever_locked = before_.at(LOCK, destination) == LOCKED || !EntriesOf(LOCK, destination).empty();
   if (alone && (level == LOCK || !ever_locked))
@@ -103,9 +110,10 @@ std::string Ledger::History(int destination) const {
   for (const Level level : LEVELS)
     history += text(' ', LEVEL_NAMES[level], ' ', before_.at(level, destination));
   for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
-    const auto& [when, port, request] = entry->second;
-    history += text('\n', time_text(when), "  ", port, " asks for ", LEVEL_NAMES[request.level], ' ',
-                    request.value, request.garbled ? " (garbled)" : "");
+    const auto& [when, port, request, number] = entry->second;
+    history +=
+        text('\n', time_text(when), "  ", port, " asks for ", LEVEL_NAMES[request.level], ' ', request.value,
+             request.garbled ? " (garbled)" : "", IsExcused(entry->second) ? " (excused)" : "");
   }
   return history;
 }

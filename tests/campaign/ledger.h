@@ -29,10 +29,14 @@ class Ledger {
   Request RandomMode();
   Request RandomMonitorTake();
 
+  // Requests are numbered in the order they were sent, from all ports together.
   void Record(const std::string& port, const Request& request);
+  unsigned recorded() const { return recorded_; }
 
   // What was sent on that port in this round may never arrive, through no fault of the firmware.
   void Excuse(const std::string& port) { excused_.insert(port); }
+  // Only the requests recorded after the first `count` of all, on that port, up to now.
+  void ExcuseSince(const std::string& port, unsigned count) { unread_.push_back({port, count, recorded_}); }
 
   const std::vector<int>& guarded() const { return guarded_; }
 
@@ -50,9 +54,18 @@ class Ledger {
     Time when;
     std::string port;
     Request request;
+    unsigned number;
+  };
+
+  // Requests that their port's server may have lost unread: those numbered from `first` up to `end`.
+  struct Unread {
+    std::string port;
+    unsigned first;
+    unsigned end;
   };
 
   std::vector<Entry> EntriesOf(Level level, int destination) const;
+  bool IsExcused(const Entry& entry) const;
   void CheckOutcome(Level level, int destination, int value) const;
 
   Rig& rig_;
@@ -61,6 +74,8 @@ class Ledger {
   std::vector<int> contested_;
   std::multimap<int, Entry> entries_;  // By destination, the oldest first.
   std::set<std::string> excused_;
+  std::vector<Unread> unread_;
+  unsigned recorded_ = 0;
 };
 
 }  // namespace zmx::test::campaign

@@ -1,5 +1,6 @@
 #include "tests/campaign/operators.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -146,6 +147,7 @@ bool TalvexOperator::Hear(std::string_view bytes) {
 
 bool TalvexOperator::HearLine() {
   if (line_ == ".P") Refresh();
+  if (line_ == ".A") HearAcknowledgement();
   if (line_ == ".A" || line_ == ".E" || line_ == ".P") return true;
 
   char kind = 0;
@@ -191,13 +193,17 @@ void TcpOperator::Connect() {
   connection_ = host_.Connect(server_address_);
   reconnect_at_ = sim::NEVER;
   line_.clear();
-  has_stalled_ = false;
+  acknowledged_lines_.clear();
+  surely_read_ = ledger_.recorded();
   Forget();
+}
+
+void TcpOperator::ExcuseUnread() {
+  server() == Server::CORE ? ledger_.ExcuseSince(name(), surely_read_) : Excuse();
 }
 
 void TcpOperator::Stall() {
   connection_->StallReading(true);
-  has_stalled_ = true;
   std::string questions;
   for (int i = 0; i < STALLING_QUESTIONS; ++i) questions += talvex_question(VIDEO, i % OUTPUTS + 1) + '\r';
   Send(questions, {});
@@ -209,23 +215,36 @@ void TcpOperator::Leave(bool silently) {
   // With the first digits of the next client, this would be a take that nobody asked for.
   connection_->Send(text(".SV", rig_.Between(1, OUTPUTS), ",1"));
   silently ? connection_->Vanish() : connection_->Abort();
-  Excuse();
+  ExcuseUnread();
   reconnect_at_ = rig_.now() + rig_.Between(0ms, 2s);
 }
 
 void TcpOperator::Send(std::string line, std::vector<Request> requests) {
   if (reconnect_at_ != sim::NEVER || !connection_->established()) return;
   connection_->Send(line);
+  // The keep-alive, the reload and a list of takes. A list's own takes are not yet done when it is answered.
+  for (size_t begin = 0; begin < line.size();) {
+    const size_t end = std::min(line.find('\r', begin), line.size());
+    const std::string_view next = std::string_view(line).substr(begin, end - begin);
+    if (next.starts_with(".#") || next.starts_with(".MV")) acknowledged_lines_.push_back(ledger_.recorded());
+    begin = end + 1;
+  }
   for (const Request& request : requests) Record(request);
+}
+
+// A refused line is answered ".E" instead, and then each ".A" is taken for an earlier line's: what is
+// believed read is then less than what was.
+void TcpOperator::HearAcknowledgement() {
+  if (acknowledged_lines_.empty()) return;
+  surely_read_ = acknowledged_lines_.front();
+  acknowledged_lines_.pop_front();
 }
 
 void TcpOperator::Poll() {
   if (!Hear(connection_->Take())) throw Violation(name(), " was sent the line \"", line_, '"');
   if (reconnect_at_ == sim::NEVER && connection_->ended()) {
-    // A server resets a client that has stopped reading, and what it had not yet read of the client's
-    // requests goes with the connection, as a peer that is reset cannot know how far it was heard. The reset
-    // may come just after the client reads again, before the server has heard that its window is open.
-    if (has_stalled_ && connection_->was_reset()) Excuse();
+    // Only a core that starts again closes its clients' connections.
+    if (rig_.now() <= restart_until_) ExcuseUnread();
     connection_->Close();
     reconnect_at_ = rig_.now() + rig_.Between(0ms, 2s);
   }

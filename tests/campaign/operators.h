@@ -2,6 +2,8 @@
 // times they keep their line alive and remember what was last tallied to them.
 #pragma once
 
+#include <deque>
+
 #include "sim/board/serial_line.h"
 #include "sim/peers/host.h"
 #include "tests/campaign/ledger.h"
@@ -68,6 +70,8 @@ class TalvexOperator : public Operator {
 
   // False when a line that has ended is none that the frame may send.
   bool Hear(std::string_view bytes);
+  // A bare ".A": the answer to the oldest line sent that is answered so, unless that one was refused.
+  virtual void HearAcknowledgement() {}
   void Forget();
 
   // As a peer does when the frame asks it to refresh: it asks again for all that it knows, and holds each
@@ -104,18 +108,28 @@ class TcpOperator final : public TalvexOperator {
   // In the middle of a line, with a reset or without a word.
   void Leave(bool silently);
 
+  // The core is asked to start again, and will close this connection meanwhile.
+  void ExpectRestart(Time within) { restart_until_ = rig_.now() + within; }
+
   void Poll() override;
 
  private:
   void Send(std::string line, std::vector<Request> requests) override;
+  void HearAcknowledgement() override;
   void Connect();
+  // What the server may have lost with this connection: all of it, or for the core what it did not read.
+  void ExcuseUnread();
 
   sim::Host& host_;
   Slot slot_;
   sim::Endpoint server_address_;
   sim::Host::Connection connection_;
   Time reconnect_at_ = sim::NEVER;
-  bool has_stalled_ = false;  // At some time on this connection.
+  Time restart_until_{};
+  // A server reads a connection's lines in order, so a line's answer shows that every request before it
+  // was read. For each line sent that is answered with ".A", how many requests had been recorded before it.
+  std::deque<unsigned> acknowledged_lines_;
+  unsigned surely_read_ = 0;  // Requests recorded before this count were read, if sent on this connection.
 };
 
 // The far end of a serial line that can be made noisy.
