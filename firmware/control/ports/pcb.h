@@ -32,8 +32,10 @@ struct PCB : Pinned {
     u32 primitives_without_handler = 0;
   };
 
-  // Waits for one of the port's output buffers.
-  void Send(std::span<const u8> payload) const;
+  // An answer goes to the peer of the message being handled, from the port's thread; a tally from its update
+  // thread. Each waits for one of the port's output buffers, but for an answer on the pipe.
+  enum class Outgoing { ANSWER, TALLY };
+  void Send(std::span<const u8> payload, Outgoing kind) const;
 
   PORT_ID port = PORT_NONE;
   PROT_ID protocol = PROT_NONE;

@@ -8,7 +8,6 @@
 #include "control/tlink/tlink_slave.h"
 #include "kernel/print.h"
 #include "kernel/profile.h"
-#include "kernel/thread.h"
 #include "kernel/timeout.h"
 #include "router/flink/link.h"
 #include "router/take/control_hooks.h"
@@ -143,13 +142,17 @@ void prot_send(PacketBuffer& message) {
     eth_out_enqueue(message);
 }
 
-// The core may be waiting to pass more through the pipe before it reads what comes back, and what this end
-// answers there is none that it acts on; so the thread that answers never waits for the pipe, and an answer
-// without room is dropped. The tallies, from the update thread, wait.
-void PCB::Send(std::span<const u8> payload) const {
-  const bool answers_pipe = port == PORT_FC_PIPE && kthread_current() == &protocol_thread;
-  PacketBuffer* const message = answers_pipe ? ser_out_try_alloc(port) : &prot_out_alloc(port);
-  if (message == nullptr) return;
+// The core's reader of the pipe may be waiting for the core's sender (for room in their queue to this end),
+// and that sender for this end to take what it passes; an answer that waited for the reader would close the
+// loop. The core acts on no answer here: it asks nothing, and a refusal tells it nothing. So an answer on the
+// pipe that finds no output buffer free is dropped, and counted as one that had no output queue.
+void PCB::Send(std::span<const u8> payload, Outgoing kind) const {
+  const bool never_waits = kind == Outgoing::ANSWER && port == PORT_FC_PIPE;
+  PacketBuffer* const message = never_waits ? ser_out_try_alloc(port) : &prot_out_alloc(port);
+  if (message == nullptr) {
+    ++ipfb_find(port, 0)->work_area->counters.no_output_queue;
+    return;
+  }
   message->Fill({protocol, port}, payload);
   prot_send(*message);
 }

@@ -14,6 +14,7 @@ namespace {
 
 using Kind = TalvexRequest::Kind;
 using Line = BoundedString<PACKET_DATA_SIZE - 1>;
+using Outgoing = PCB::Outgoing;
 
 constexpr u32 ACTIVITY_FLASH_MS = 100;
 constexpr u32 LIST_LENGTH = 8;
@@ -22,16 +23,16 @@ constexpr int LOCKED = 255;
 // Too large for a stack, so all ports share it, under the crosspoint lock.
 TalvexTakeList multi_takes;
 
-void send_line(const PCB& pcb, Line& line) {
+void send_line(const PCB& pcb, Line& line, Outgoing kind) {
   line.Append('\r');
   led_flash(LED_TALVEX_ACTIVITY, ACTIVITY_FLASH_MS);
   trace_printf(TRACE_SC_LOGGING, "FC->SC%d: %s\n", pcb.port, line.c_str());
-  pcb.Send(bytes_of(line.view()));
+  pcb.Send(bytes_of(line.view()), kind);
 }
 
 void send_text(const PCB& pcb, std::string_view text) {
   Line line(text);
-  send_line(pcb, line);
+  send_line(pcb, line, Outgoing::ANSWER);
 }
 
 void append_route(Line& line, u16 level_bits, TSrcDest destination, TSrcDest source) {
@@ -39,11 +40,11 @@ void append_route(Line& line, u16 level_bits, TSrcDest destination, TSrcDest sou
                     source == NO_SOURCE ? 0 : source + 1);
 }
 
-void send_route(const PCB& pcb, std::string_view start, u16 level_bits, TSrcDest destination,
+void send_route(const PCB& pcb, Outgoing kind, std::string_view start, u16 level_bits, TSrcDest destination,
                 TSrcDest source) {
   Line line(start);
   append_route(line, level_bits, destination, source);
-  send_line(pcb, line);
+  send_line(pcb, line, kind);
 }
 
 std::optional<TSrcDest> source_of(TSrcDest destination, u16 level_bits) {
@@ -52,18 +53,18 @@ std::optional<TSrcDest> source_of(TSrcDest destination, u16 level_bits) {
   return source;
 }
 
-bool report_lock(const PCB& pcb, TSrcDest destination) {
+bool report_lock(const PCB& pcb, Outgoing kind, TSrcDest destination) {
   u16 state;
   if (!get_dest_lock(destination, &state)) return false;
   Line line;
   line.Format(".BA%03d,%03d", destination + 1, state != 0 ? LOCKED : 0);
-  send_line(pcb, line);
+  send_line(pcb, line, kind);
   return true;
 }
 
 bool report_route(const PCB& pcb, const TalvexRequest& request) {
   const std::optional<TSrcDest> source = source_of(request.destination, request.level_bits);
-  if (source) send_route(pcb, ".A", request.level_bits, request.destination, *source);
+  if (source) send_route(pcb, Outgoing::ANSWER, ".A", request.level_bits, request.destination, *source);
   return source.has_value();
 }
 
@@ -80,7 +81,7 @@ void report_list(const PCB& pcb, const TalvexRequest& request) {
     if (source) append_route(line, request.level_bits, destination, *source);
     ++counted;
   }
-  send_line(pcb, line);
+  send_line(pcb, line, Outgoing::ANSWER);
 }
 
 bool processTake(TalvexRequest request) {
@@ -111,7 +112,7 @@ bool perform(const PCB& pcb, const TalvexRequest& request, std::string_view line
     case Kind::UNLOCK:
       return set_dest_lock(request.destination, request.kind == Kind::LOCK);
     case Kind::INTERROGATE_LOCK:
-      return report_lock(pcb, request.destination);
+      return report_lock(pcb, Outgoing::ANSWER, request.destination);
     case Kind::INTERROGATE:
       return report_route(pcb, request);
     case Kind::LIST_ROUTES:
@@ -161,7 +162,7 @@ void send_xpt_tally(const PCB& pcb, const DestUpdate& update) {
       level_bits |= static_cast<u16>(1 << level);
       sources[level].reset();
     }
-    send_route(pcb, ".U", level_bits, update.destination, *source);
+    send_route(pcb, Outgoing::TALLY, ".U", level_bits, update.destination, *source);
   }
 }
 
@@ -172,7 +173,7 @@ void tlvx_send_xpt_tallies(PCB& pcb) {
 
 void tlvx_send_lock_tallies(PCB& pcb) {
   while (const std::optional<DestUpdate> update = dest_update_queue_pop(pcb.lock_tallies))
-    report_lock(pcb, update->destination);
+    report_lock(pcb, Outgoing::TALLY, update->destination);
 }
 
 void send_tallies(PCB& pcb) {

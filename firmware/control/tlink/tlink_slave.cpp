@@ -110,7 +110,7 @@ Answer answer_to(PCB& pcb, const TlinkRequest& request) {
 void tlink_handle_packet(PCB& pcb, std::span<const u8> message) {
   const std::optional<TlinkRequest> request = parse_tlink_request(message);
   if (!request) return;
-  if (const Answer answer = answer_to(pcb, *request)) pcb.Send(answer->bytes());
+  if (const Answer answer = answer_to(pcb, *request)) pcb.Send(answer->bytes(), PCB::Outgoing::ANSWER);
 }
 
 // The master comes for its updates, so there is no thread to wake.

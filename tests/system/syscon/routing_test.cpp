@@ -1,5 +1,8 @@
 // Whose table rules in each mode, and how the core's numbers reach the router's.
+#include "base/bytes.h"
+#include "board/serial/serial_ports.h"
 #include "control/ports/packet_pool.h"
+#include "control/ports/port_table.h"
 #include "tests/support/board.h"
 #include "tests/system/syscon/studio.h"
 
@@ -66,6 +69,38 @@ TEST(CoreRouting, LosesNoTakeWhileTheControlPortsHaveNoBufferFree) {
   board.RunFor(1s);
   EXPECT_EQ(board.InputAt(12), 34);
   for (int output = 100; output <= 199; ++output) ASSERT_EQ(board.InputAt(output), 56) << output;
+}
+
+// The core's reader of the pipe waits for room in its queue to the router when the router's own lock tally
+// comes back, and that queue drains only as fast as the router takes what the core passes. So the router's
+// refusals must not wait for that reader, or nothing moves in the pipe again. Here the core's end writes a
+// long run of refused requests, which the core's sender waits behind, while five clients fill the queue.
+TEST(CoreRouting, RefusalsOnThePipeWaitForNoOne) {
+  Board board(Boot::FIRMWARE, master());
+  board.RunUntilReady();
+  board.RunFor(CORE_START);
+  std::vector<Client> clients;
+  for (const u16 port : {25, 4000, 4001, 4002, 4003}) clients.push_back(board.Connect(board.top(), port));
+  std::string run;
+  for (int n = 0; n < 3000; ++n) run += ".BL5\r.SV9999,1\r.BU5\r.SV9999,1\r";  // No such output.
+  const std::shared_ptr<const bool> passed =
+      board.Spawn([&] { serial_port(PORT_SC_PIPE).write(bytes_of(run), Block::YES); });
+  for (size_t c = 0; c < clients.size(); ++c) {
+    std::string takes;
+    for (int round = 0; round < 4; ++round)
+      for (int i = 1; i <= 100; ++i) {  // The first take of each round is refused: its output is locked.
+        const std::string output = std::to_string(i + 100 * c + 10);
+        takes += ".BL" + output + "\r.SV" + output + ",3\r.BU" + output + "\r.SV" + output + "," +
+                 std::to_string(round + 4) + "\r";
+      }
+    clients[c].Send(takes);
+  }
+  board.RunFor(10s);
+  EXPECT_TRUE(*passed);
+  for (int output = 11; output <= 510; ++output) ASSERT_EQ(board.InputAt(output), 7) << output;
+  u32 dropped = 0;
+  board.Run([&] { dropped = ipfb_find(PORT_FC_PIPE, 0)->work_area->counters.no_output_queue; });
+  EXPECT_GT(dropped, 0u) << "each refusal without room is counted";
 }
 
 TEST(CoreRouting, GoesThroughTheMapAlsoForAnOutputMonitor) {
