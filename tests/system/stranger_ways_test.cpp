@@ -115,16 +115,12 @@ void hold_core_port(Frame& frame, Watcher& watcher, const Way& way, u16 port) {
     EXPECT_TRUE(refused->ended() && !has_line(refused->received(), ".A")) << "the port was not kept for it";
     stranger.End();
   }
-  // A newcomer that comes within a moment of the FIN may still find the stranger there, and comes again.
+  // A newcomer from another address, in the moment of the FIN.
   const sim::Time ended = frame.now();
-  bool answered = false;
-  while (!answered && frame.now() - ended <= PATIENCE) {
-    Client newcomer = frame.Connect(frame.top(), port, frame.host(NEWCOMER));
-    newcomer.SendLine(".#01");
-    answered = !newcomer.ReadThrough(".A\r", PATIENCE).empty();
-    newcomer.connection().Close();
-  }
-  EXPECT_TRUE(answered) << "no newcomer was answered";
+  Client newcomer = frame.Connect(frame.top(), port, frame.host(NEWCOMER));
+  newcomer.SendLine(".#01");
+  EXPECT_NE(newcomer.ReadThrough(".A\r", PATIENCE), "") << "the newcomer was not answered";
+  newcomer.connection().Close();
   EXPECT_LE(frame.now() - ended, PATIENCE);
   frame.RunFor(500ms);
   watcher.Hold({});
