@@ -63,6 +63,10 @@ semaphore* recv_begin(int fd);
 void recv_complete(int fd);  // Then call `recv`.
 void recv_cancel(int fd);
 
+// Whether nothing more will come: the peer has ended its stream, or the connection has failed. What came
+// before may still wait to be read.
+bool recv_ended(int fd);
+
 inline constexpr int NET_LEVEL_SOCKET = 1;
 inline constexpr int NET_SO_DEBUG = 1;  // Accepted, without effect.
 inline constexpr int NET_SO_KEEPALIVE = 2;

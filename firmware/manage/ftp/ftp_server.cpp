@@ -79,6 +79,17 @@ class SessionLimits {
   bool was_logged_in_ = false;
 };
 
+// Whether input is there before the server waits for it. What was already waiting is no news from the client:
+// one that sent many commands at once would otherwise have each of them, read in turn as its replies go out,
+// restart its silence.
+bool input_waiting(const OwnedSocket& control) {
+  semaphore* const data = recv_begin(control.fd());
+  if (data == nullptr) return true;  // The end of the stream, which the next receive tells at once.
+  const bool waiting = sema_try_procure(data);
+  (waiting ? recv_complete : recv_cancel)(control.fd());
+  return waiting;
+}
+
 void serve_next_client(const OwnedSocket& listener) {
   sockaddr peer;
   OwnedSocket control = take_client(listener, &peer);
@@ -93,16 +104,17 @@ void serve_next_client(const OwnedSocket& listener) {
   FtpLineReader reader;
 
   while (!session.closing) {
+    const bool news = !input_waiting(session.control);
     const Woken woken =
         wait_for({.listener = &listener, .connection = &session.control, .limit_ms = limits.LeftMs(session)});
     if (woken == Woken::BY_CLIENT) {
       ftp_turn_away(listener, session.peer);
     } else if (woken == Woken::BY_DATA) {
       // Its replies have the session's limit from when it was read; silence counts from when it is done.
-      limits.Heard();
+      if (news) limits.Heard();
       session.replies_end_ms32 = tb_now_ms32() + limits.LeftMs(session);
       take_input(session, reader);
-      limits.Heard();
+      if (news) limits.Heard();
     } else if (woken == Woken::LISTENER_LOST) {
       session.closing = true;  // It would wake the loop again at once, and the thread then ends.
     } else if (limits.IsLoginLate()) {

@@ -169,4 +169,10 @@ void recv_cancel(int fd) {
   if (so) so->so_rcv.waiters.Cancel();
 }
 
+bool recv_ended(int fd) {
+  const SocketInUse so(fd);
+  const StackLock hold;
+  return !so || !more_may_come(*so);
+}
+
 }  // namespace zmx

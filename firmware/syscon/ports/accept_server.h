@@ -14,6 +14,7 @@ class IAcceptClient {
   virtual bool Attach(int socket) = 0;  // When it is true, the socket is the client's to close.
   virtual bool IsFree() const = 0;
   virtual bool IsAlive() = 0;
+  virtual bool IsLeaving() = 0;  // Its peer has ended its stream: it is free in a moment.
 
  protected:
   ~IAcceptClient() = default;
@@ -40,6 +41,7 @@ class CAcceptServer : Pinned {
   bool Listen();
   [[noreturn]] int AcceptForEver();
   bool HandOver(int socket, in_addr peer);
+  bool AttachTo(int socket, in_addr peer);
   bool Replace(IAcceptClient* old_client, IAcceptClient* new_client);
 
   int Port = -1;

@@ -127,6 +127,12 @@ bool CServerSocket::IsAlive() {
   return TakesOffers();
 }
 
+// It lets go once it has read what came before the end, and its send has given up on the peer.
+bool CServerSocket::IsLeaving() {
+  const MutexLock hold(server_mutex_);
+  return TakesOffers() && server_state_ != TServerState::NOT_CONNECTED && socket_ >= 0 && recv_ended(socket_);
+}
+
 bool CServerSocket::Attach(int socket) {
   const MutexLock hold(server_mutex_);
   if (!TakesOffers()) return false;

@@ -31,6 +31,7 @@ class CServerSocket : public IStreamPortIO, public IAcceptClient {
   bool Attach(int socket) override;
   bool IsFree() const override { return server_state_ == TServerState::NOT_CONNECTED; }
   bool IsAlive() override;
+  bool IsLeaving() override;
 
  private:
   // RX_ and TX_ name the side that has yet to let go.

@@ -394,15 +394,13 @@ struct StuckClient {
   std::function<void(sim::TcpConnection&)> after_asking = [](sim::TcpConnection&) {};
   size_t reads_every_900_ms = 0;
   bool ends_session = false;  // Its end of the stream frees the server at once.
-  // Logged in, one that reads, however slowly, is served until it has no more commands.
-  bool after_login = true;
 };
 
 const StuckClient STUCK_CLIENTS[] = {
     {.name = "never reads"},
     {.name = "acknowledges nothing",
      .after_asking = [](sim::TcpConnection& connection) { connection.Vanish(); }},
-    {.name = "acknowledges a little every 0.9 s", .reads_every_900_ms = 100, .after_login = false},
+    {.name = "acknowledges a little every 0.9 s", .reads_every_900_ms = 100},
     {.name = "asks for much, ends its stream and vanishes",
      .after_asking =
          [](sim::TcpConnection& connection) {
@@ -419,7 +417,6 @@ TEST_F(FtpServer, AClientStuckInItsRepliesHoldsTheServerOnlyUntilItsSessionsLimi
   constexpr sim::Time IDLE_LIMIT = 180s;
   for (const StuckClient& way : STUCK_CLIENTS) {
     for (const bool logged_in : {false, true}) {
-      if (logged_in && !way.after_login) continue;
       SCOPED_TRACE(std::string(way.name) + (logged_in ? ", logged in" : ""));
       Start();
       FtpClient stranger(board);
