@@ -267,19 +267,25 @@ Faults::Detail Faults::UploadConfiguration() {
 }
 
 // Through the core this also stops and starts all its protocols, and what they have not yet read is lost.
+// The core does so when it reads the request, which waits behind what the asker sent before it.
 Faults::Detail Faults::Reload() {
   TcpOperator& asker = rig_.OneOf(crew_.tcp);
-  asker.SendLine(".#12");
   Allow(NEGOTIATION);
-  if (asker.server() == Server::CORE) {
+  if (asker.server() != Server::CORE) {
+    asker.SendLine(".#12");
+    return text("from ", asker.name());
+  }
+  for (SerialOperator& user : crew_.serial) user.Excuse();
+  asker.AskToRestart([this, slot = asker.slot()] {
+    Allow(NEGOTIATION);
     for (TcpOperator& user : crew_.tcp) {
-      if (user.server() == Server::CORE && user.slot() == asker.slot()) user.ExpectRestart(NEGOTIATION);
+      if (user.server() == Server::CORE && user.slot() == slot) user.ExpectRestart(NEGOTIATION);
     }
     for (SerialOperator& user : crew_.serial) {
       user.Excuse();
       user.ExpectGap(CORE_RESTART);
     }
-  }
+  });
   return text("from ", asker.name());
 }
 

@@ -12,6 +12,7 @@ namespace {
 constexpr Time KEEP_ALIVE_PERIOD = 500ms;
 constexpr Time READING_LIMIT = 30s;
 constexpr int LONGEST_LIST = 64;
+constexpr std::string_view RESTART = ".#12";
 
 // Their answers are more than a client's window and a controller's send buffer together.
 constexpr int STALLING_QUESTIONS = 8000;
@@ -215,6 +216,7 @@ void TcpOperator::Leave(bool silently) {
   // With the first digits of the next client, this would be a take that nobody asked for.
   connection_->Send(text(".SV", rig_.Between(1, OUTPUTS), ",1"));
   silently ? connection_->Vanish() : connection_->Abort();
+  if (restarting_) std::exchange(restarting_, {})();  // The core may have read its request.
   ExcuseUnread();
   reconnect_at_ = rig_.now() + rig_.Between(0ms, 2s);
 }
@@ -226,7 +228,8 @@ void TcpOperator::Send(std::string line, std::vector<Request> requests) {
   for (size_t begin = 0; begin < line.size();) {
     const size_t end = std::min(line.find('\r', begin), line.size());
     const std::string_view next = std::string_view(line).substr(begin, end - begin);
-    if (next.starts_with(".#") || next.starts_with(".MV")) acknowledged_lines_.push_back(ledger_.recorded());
+    if (next.starts_with(".#") || next.starts_with(".MV"))
+      acknowledged_lines_.push_back({ledger_.recorded(), next == RESTART});
     begin = end + 1;
   }
   for (const Request& request : requests) Record(request);
@@ -236,14 +239,24 @@ void TcpOperator::Send(std::string line, std::vector<Request> requests) {
 // believed read is then less than what was.
 void TcpOperator::HearAcknowledgement() {
   if (acknowledged_lines_.empty()) return;
-  surely_read_ = acknowledged_lines_.front();
+  const AcknowledgedLine line = acknowledged_lines_.front();
   acknowledged_lines_.pop_front();
+  surely_read_ = line.recorded;
+  if (line.restarts && restarting_) std::exchange(restarting_, {})();
+}
+
+void TcpOperator::AskToRestart(std::function<void()> restarting) {
+  const size_t before = acknowledged_lines_.size();
+  SendLine(std::string(RESTART));
+  if (acknowledged_lines_.size() != before) restarting_ = std::move(restarting);
 }
 
 void TcpOperator::Poll() {
   if (!Hear(connection_->Take())) throw Violation(name(), " was sent the line \"", line_, '"');
   if (reconnect_at_ == sim::NEVER && connection_->ended()) {
-    // Only a core that starts again closes its clients' connections.
+    // Only a core that starts again closes its clients' connections, and its answer to the request to
+    // start again may be lost with them.
+    if (restarting_) std::exchange(restarting_, {})();
     if (rig_.now() <= restart_until_) ExcuseUnread();
     connection_->Close();
     reconnect_at_ = rig_.now() + rig_.Between(0ms, 2s);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include "sim/board/serial_line.h"
 #include "sim/peers/host.h"
@@ -108,7 +109,10 @@ class TcpOperator final : public TalvexOperator {
   // In the middle of a line, with a reset or without a word.
   void Leave(bool silently);
 
-  // The core is asked to start again, and will close this connection meanwhile.
+  // Asks the core to start again. It does once it reads the request, which may be long after it was sent;
+  // `restarting` is called then, or when this connection ends before the answer came.
+  void AskToRestart(std::function<void()> restarting);
+  // The core is starting again, and will close this connection meanwhile.
   void ExpectRestart(Time within) { restart_until_ = rig_.now() + within; }
 
   void Poll() override;
@@ -128,7 +132,12 @@ class TcpOperator final : public TalvexOperator {
   Time restart_until_{};
   // A server reads a connection's lines in order, so a line's answer shows that every request before it
   // was read. For each line sent that is answered with ".A", how many requests had been recorded before it.
-  std::deque<unsigned> acknowledged_lines_;
+  struct AcknowledgedLine {
+    unsigned recorded;
+    bool restarts;
+  };
+  std::deque<AcknowledgedLine> acknowledged_lines_;
+  std::function<void()> restarting_;
   unsigned surely_read_ = 0;  // Requests recorded before this count were read, if sent on this connection.
 };
 
