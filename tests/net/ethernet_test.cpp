@@ -1,4 +1,5 @@
 // The packet buffers, the driver and ARP.
+#include "arch/cpu.h"
 #include "kernel/timeout.h"
 #include "net/interfaces.h"
 #include "net/mfe/driver.h"
@@ -119,6 +120,31 @@ TEST(EthernetDriver, QueuesBehindAFullRingWhileTheTransmitterStalls) {
   texts.resize(128);
   EXPECT_EQ(heard, texts);
   EXPECT_TRUE(board.AnswersPing());
+}
+
+// The unit's interrupt is the least urgent of all, so while a more urgent thread sends it cannot give back
+// what was sent; the sender must, or the pool runs dry after a ring's worth.
+TEST(EthernetDriver, GivesBackWhatWasSentToAThreadAboveItsInterrupt) {
+  constexpr int URGENT = 10;
+  constexpr int DATAGRAMS = 400;
+  NetBoard board;
+  ASSERT_TRUE(board.AnswersPing());
+  int sent = 0;
+  board.Run(
+      [&] {
+        udp_endpoint endpoint;
+        udp_socket(&endpoint);
+        for (int i = 0; i < DATAGRAMS; ++i) {
+          if (udp_sendto(&endpoint, bytes_of(std::to_string(i)), {CARD | 0xFF, 9}) > 0) ++sent;
+          cpu::spin(200 * cpu::SPIN_TURNS_PER_US);  // Longer than a frame takes on the wire.
+        }
+        udp_close(&endpoint);
+      },
+      60s, URGENT);
+  board.RunFor(100ms);
+  EXPECT_EQ(sent, DATAGRAMS);
+  EXPECT_THAT(board.host().Inbox(9), SizeIs(DATAGRAMS));
+  EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS);
 }
 
 TEST(EthernetDriver, KeepsThirtyThreeFramesForABusyStack) {

@@ -127,17 +127,24 @@ void fill_transmit_ring(mfe_softc& sc) {
   }
 }
 
+// Under the ring mutex. The buffers of frames on their way go back to the pool, then more frames go out.
+void reclaim_and_fill(mfe_softc& sc) {
+  while (sc.next_sent != sc.next_to_send && (sc.transmit_ring.Status(sc.next_sent) & BD_READY) == 0)
+    m_freem(sc.transmit_ring.Take(sc.next_sent++).Release());
+  fill_transmit_ring(sc);
+}
+
+// The sender gives back what has been sent as well: the unit's interrupt is the least urgent, and a thread
+// that sends much from above it would otherwise leave each sent frame's buffer in the ring, and the pool dry.
 void mfe_start(ether_softc& unit) {
   mfe_softc& sc = driver_of(unit);
   const MutexLock hold(sc.ring_mutex);
-  fill_transmit_ring(sc);
+  reclaim_and_fill(sc);
 }
 
 void mfe_tx_done(mfe_softc& sc) {
   const MutexLock hold(sc.ring_mutex);
-  while (sc.next_sent != sc.next_to_send && (sc.transmit_ring.Status(sc.next_sent) & BD_READY) == 0)
-    m_freem(sc.transmit_ring.Take(sc.next_sent++).Release());
-  fill_transmit_ring(sc);
+  reclaim_and_fill(sc);
 }
 
 void mfe_intr(void* argument) {
