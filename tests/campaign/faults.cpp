@@ -267,7 +267,8 @@ Faults::Detail Faults::UploadConfiguration() {
 }
 
 // Through the core this also stops and starts all its protocols, and what they have not yet read is lost.
-// The core does so when it reads the request, which waits behind what the asker sent before it.
+// The core does so when it reads the request: at once, or long after if it waits behind what the asker sent
+// before it. Its answer may come after the other clients have seen their connections close.
 Faults::Detail Faults::Reload() {
   TcpOperator& asker = rig_.OneOf(crew_.tcp);
   Allow(NEGOTIATION);
@@ -275,8 +276,7 @@ Faults::Detail Faults::Reload() {
     asker.SendLine(".#12");
     return text("from ", asker.name());
   }
-  for (SerialOperator& user : crew_.serial) user.Excuse();
-  asker.AskToRestart([this, slot = asker.slot()] {
+  const auto restarting = [this, slot = asker.slot()] {
     Allow(NEGOTIATION);
     for (TcpOperator& user : crew_.tcp) {
       if (user.server() == Server::CORE && user.slot() == slot) user.ExpectRestart(NEGOTIATION);
@@ -285,7 +285,9 @@ Faults::Detail Faults::Reload() {
       user.Excuse();
       user.ExpectGap(CORE_RESTART);
     }
-  });
+  };
+  restarting();
+  asker.AskToRestart(restarting);
   return text("from ", asker.name());
 }
 
