@@ -1,5 +1,7 @@
 #include "control/redundancy/hw_control.h"
 
+#include <algorithm>
+
 #include "board/card_state.h"
 #include "board/panel/board_inputs.h"
 #include "board/panel/leds.h"
@@ -208,16 +210,15 @@ void HwControl::OnReleaseRequest(u64 requester) {
   ReleaseControl();
 }
 
-// The entries fill in order, so a free one comes after all that could match.
 void HwControl::OnHeartbeat(const ControllerHeartbeat& heartbeat) {
   const MutexLock hold(mutex_);
-  for (SystemController& entry : system_controllers_) {
-    if (entry.id != heartbeat.id && entry.id != 0) continue;
-    entry.id = heartbeat.id;
-    entry.value = heartbeat.value;
-    entry.presence.Hear();
-    return;
-  }
+  auto entry = std::ranges::find(system_controllers_, heartbeat.id, &SystemController::id);
+  if (entry == system_controllers_.end())
+    entry = std::ranges::find_if(system_controllers_, &SystemController::IsFree);
+  if (entry == system_controllers_.end()) return;  // A fifth system controller, while four are heard.
+  entry->id = heartbeat.id;
+  entry->value = heartbeat.value;
+  entry->presence.Hear();
 }
 
 }  // namespace zmx

@@ -44,10 +44,14 @@ class HwControl final : public IRpcListener, Pinned {
     }
   };
 
+  // A system controller that was not heard for a whole decision period leaves its entry to another, or a
+  // host that posed once as four of them would keep out every real one for good.
   struct SystemController {
-    u64 id = 0;  // 0: free. An entry is never freed again.
+    u64 id = 0;  // 0: never used.
     u32 value = 0;
     Presence presence;
+
+    bool IsFree() const { return id == 0 || (!presence.alive && !presence.heard); }
   };
 
   void TraceHeartbeat(RpcPeer caller);

@@ -22,6 +22,7 @@ constexpr u16 STATUS_PORT = 17753;
 constexpr u16 HEARTBEAT_PORT = 17665;
 constexpr u32 STATUS = 85;
 constexpr u32 RELEASE_CONTROL = 86;
+constexpr u32 HEARTBEAT = 87;
 
 bool OnlyInControl(Frame& frame, Slot slot) {
   return std::ranges::all_of(frame.controllers(), [slot](const auto& controller) {
@@ -145,6 +146,25 @@ TEST(Redundancy, ControlMovesToTheOneThatHearsMoreSystemControllers) {
   EXPECT_TRUE(StaysInControl(frame, Slot::TOP, 10s));
 
   const auto second_to_bottom = heartbeat(Slot::BOTTOM, 2);
+  ASSERT_TRUE(ComesToBeInControl(frame, Slot::BOTTOM, 13s));
+  EXPECT_TRUE(StaysInControl(frame, Slot::BOTTOM, 9s));
+}
+
+// A host on the uplink may pose as system controllers. Once it is gone, the real ones count again.
+TEST(Redundancy, SystemControllersThatFellSilentLeaveTheirPlaceToOthers) {
+  Frame frame = Frame::Started();
+  sim::RpcPeer stranger(frame.host(66));
+  for (const u32 id : {101, 102, 103, 104})
+    stranger.Call({sim::controller_address(Slot::BOTTOM), HEARTBEAT_PORT}, HEARTBEAT, {0, id, 1});
+  const auto heartbeat = [&](Slot slot, u8 id) {
+    return sim::HeartbeatSender(frame.engine(), frame.host(id), sim::controller_address(slot), id);
+  };
+  const auto first_to_top = heartbeat(Slot::TOP, 1);
+  frame.RunFor(30s);
+  ASSERT_TRUE(OnlyInControl(frame, Slot::TOP));
+
+  const auto second_to_bottom = heartbeat(Slot::BOTTOM, 2);
+  const auto third_to_bottom = heartbeat(Slot::BOTTOM, 3);
   ASSERT_TRUE(ComesToBeInControl(frame, Slot::BOTTOM, 13s));
   EXPECT_TRUE(StaysInControl(frame, Slot::BOTTOM, 9s));
 }
