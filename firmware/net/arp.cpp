@@ -3,7 +3,9 @@
 #include "base/bytes.h"
 #include "kernel/print.h"
 #include "net/interfaces.h"
+#include "net/reassembly.h"
 #include "net/stack_lock.h"
+#include "net/udp.h"
 
 namespace zmx {
 namespace {
@@ -16,6 +18,11 @@ constexpr u16 OPERATION_REPLY = 2;
 // In slow ticks.
 constexpr int REQUEST_LIFETIME = 2;
 constexpr int RESOLVED_LIFETIME = 1800;
+
+// A packet waits for an answer only while the buffers that the stack keeps for its queues and reassembly are
+// free: SYNs or pings from forged addresses of a subnet would otherwise leave every buffer waiting for hosts
+// that are not there. Below it the packet is dropped, and the sender's next try finds the answer.
+constexpr u32 HOLD_RESERVE = UDP_QUEUE_RESERVE + REASSEMBLY_RESERVE;
 
 struct ArpMessage {
   u16 operation = 0;
@@ -130,7 +137,8 @@ std::optional<MacAddress> arpresolve(Packet& m, in_addr next_hop) {
       return std::nullopt;
     }
     if (entry->state == RESOLVED) return entry->mac;
-    m_freem(std::exchange(entry->ae_m, m.Release()));
+    m_freem(std::exchange(entry->ae_m, nullptr));
+    if (m_available() >= HOLD_RESERVE) entry->ae_m = m.Release();
     if (entry->state == REQUESTED) return std::nullopt;
     entry->state = REQUESTED;
     entry->ticks_left = REQUEST_LIFETIME;

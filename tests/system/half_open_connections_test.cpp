@@ -1,13 +1,16 @@
 // A stranger on the rear uplink sends SYNs from addresses that nobody answers for, over every listener, and
 // renews them faster than the card gives them up. Each half-open connection holds a socket record, but the
-// oldest gives way to a newcomer, so every service still answers at once.
+// oldest gives way to a newcomer, so every service still answers at once. The card asks in vain for each
+// forged address, and its answers wait for those hosts only in the buffers that it can spare.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "sim/peers/host.h"
 #include "tests/system/forged_syn.h"
 #include "tests/system/syscon/studio.h"
+#include "tests/system/watcher.h"
 
 namespace zmx::test {
 namespace {
@@ -15,12 +18,6 @@ namespace {
 constexpr int HALF_OPEN = 200;
 constexpr sim::Time RENEWAL = 10s;
 constexpr sim::Time FLOOD = 120s;
-constexpr sim::Time PATIENCE = 2s;
-
-constexpr u16 FTP = 21;
-constexpr u16 TELNET = 23;
-constexpr u16 CORE_TALVEX = 25;
-constexpr u16 TALVEX = 3737;
 
 // All at once, each from a port of its own.
 void send_half_open_connections(Frame& frame, const std::vector<u16>& listeners, u16& next_port) {
@@ -69,21 +66,25 @@ void flood_and_visit(Frame& frame, const std::vector<u16>& listeners, bool maste
   }
 }
 
-// A thousand a second, each from a port of its own, for as long as the flood above.
-void flood_steadily_and_visit(Frame& frame, const std::vector<u16>& listeners, bool master) {
+// A thousand a second, each from a port of its own, for as long as the flood above, while the watcher comes
+// to every service every second. A partner, if there is one, goes on hearing the controller in control.
+void flood_steadily_and_watch(Frame& frame, const std::vector<u16>& listeners, bool master) {
   constexpr int PER_BATCH = 100;
   constexpr sim::Time BATCH = 100ms;
-  constexpr sim::Time VISITS = 10s;
+  Watcher watcher(frame, master);
+  watcher.Begin();
   u16 next_port = 20000;
   int sent = 0;
-  for (sim::Time flooded = 0s; flooded < FLOOD; flooded += VISITS) {
-    SCOPED_TRACE(std::to_string(std::chrono::duration_cast<std::chrono::seconds>(flooded).count()) + " s");
-    for (sim::Time batch = 0s; batch < VISITS; batch += BATCH) {
-      for (int n = 0; n < PER_BATCH; ++n, ++sent) send_forged_syn(frame, listeners, sent, next_port++);
-      frame.RunFor(BATCH);
-    }
-    expect_every_service_answers(frame, master);
+  std::optional<sim::Time> both_in_control;
+  for (sim::Time flooded = 0s; flooded < FLOOD; flooded += BATCH) {
+    for (int n = 0; n < PER_BATCH; ++n, ++sent) send_forged_syn(frame, listeners, sent, next_port++);
+    frame.RunFor(BATCH);
+    if (!both_in_control && frame.controllers().size() > 1 && frame.bottom().InControl())
+      both_in_control = flooded;
   }
+  frame.RunFor(PATIENCE);  // The last visits end.
+  EXPECT_EQ(watcher.Misses(), "");
+  EXPECT_EQ(both_in_control, std::nullopt) << "from " << seconds(*both_in_control) << " into the flood";
 }
 
 // Twelve honest clients at once to each listener in turn: every handshake completes, and none is reset.
@@ -116,14 +117,14 @@ TEST(HalfOpenConnections, LeaveEveryServiceOfAMasterAnswering) {
   flood_and_visit(studio, MASTER_LISTENERS, true);
 }
 
-TEST(HalfOpenConnections, ASteadyFloodLeavesEveryServiceOfASlaveAnswering) {
-  Frame frame = Frame::Started(one_controller());
-  flood_steadily_and_visit(frame, SLAVE_LISTENERS, false);
+TEST(HalfOpenConnections, ASteadyFloodLeavesEveryServiceOfASlaveAnsweringAndItsPartnerStandingBy) {
+  Frame frame = Frame::Started();
+  flood_steadily_and_watch(frame, SLAVE_LISTENERS, false);
 }
 
 TEST(HalfOpenConnections, ASteadyFloodLeavesEveryServiceOfAMasterAnswering) {
   Studio studio;
-  flood_steadily_and_visit(studio, MASTER_LISTENERS, true);
+  flood_steadily_and_watch(studio, MASTER_LISTENERS, true);
 }
 
 TEST(HalfOpenConnections, NoneOfABurstOfHonestClientsIsResetByASlave) {
