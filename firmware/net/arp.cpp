@@ -85,15 +85,19 @@ void arp_output(ether_softc& unit, Packet m, const MacAddress& to, const ArpMess
   ether_tx_enqueue(unit, std::move(m));  // The controller pads it.
 }
 
-// A free entry, or else the resolved one that is nearest to expiry. Null when all wait for an answer.
+// A free entry, or else the question nearest to expiry, or else the answer nearest to expiry. Questions give
+// way first: packets from forged addresses of every network would otherwise fill the table with questions for
+// hosts that are not there, and no host could be learnt or asked for again until they stopped. An answer to a
+// question that gave way is still learnt, as it is addressed to us.
 arpentry* entry_to_reuse() {
-  arpentry* oldest = nullptr;
+  arpentry* question = nullptr;
+  arpentry* answer = nullptr;
   for (arpentry& entry : arptable) {
     if (entry.state == FREE) return &entry;
-    if (entry.state == RESOLVED && (oldest == nullptr || entry.ticks_left < oldest->ticks_left))
-      oldest = &entry;
+    arpentry*& oldest = entry.state == REQUESTED ? question : answer;
+    if (oldest == nullptr || entry.ticks_left < oldest->ticks_left) oldest = &entry;
   }
-  return oldest;
+  return question != nullptr ? question : answer;
 }
 
 // An entry that was just created is still FREE: the caller gives it its state.
@@ -104,7 +108,7 @@ arpentry* arp_lookup(const ether_softc& unit, in_addr address, bool create) {
 
   arpentry* entry = create ? entry_to_reuse() : nullptr;
   if (entry != nullptr) {
-    ZMX_ASSERT(entry->ae_m == nullptr);
+    m_freem(entry->ae_m);
     *entry = {.unit = &unit, .address = address};
   }
   return entry;

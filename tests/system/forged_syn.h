@@ -9,13 +9,16 @@
 
 namespace zmx::test {
 
-// More of them than the card has buffers free: each is a host that the card asks for, in vain, in order to
-// answer. None is a host of the tests (60 to 99) or a controller.
-inline constexpr int FORGED_ADDRESSES = 150;
+// Each is a host that the card asks for, in vain, in order to answer: more of them than it has buffers free,
+// or room in its table to ask for, and on every network, as the card answers each through the network that
+// holds its address. None is a host of the tests (60 to 99) or a controller.
+inline constexpr int FORGED_HOSTS = 150;  // On each network.
 
-inline u8 forged_host(int n) {
-  const int k = n % FORGED_ADDRESSES;
-  return static_cast<u8>(k < 100 ? 100 + k : 2 + (k - 100));
+inline sim::IpAddress forged_address(int n) {
+  const int k = n % (FORGED_HOSTS * static_cast<int>(sim::NETWORK_COUNT));
+  const int host = k / static_cast<int>(sim::NETWORK_COUNT);
+  return sim::address_on(static_cast<sim::Network>(k % sim::NETWORK_COUNT),
+                         static_cast<u8>(host < 100 ? 100 + host : 2 + (host - 100)));
 }
 
 inline const std::vector<u16> SLAVE_LISTENERS = {3737, 3738, 23, 21};
@@ -23,7 +26,7 @@ inline const std::vector<u16> MASTER_LISTENERS = {3737, 3738, 23, 21, 25, 4000, 
 
 // The `n`th of a flood, to the top controller, from the stranger's own port `from_port`.
 inline void send_forged_syn(Frame& frame, const std::vector<u16>& listeners, int n, u16 from_port) {
-  const sim::Endpoint forged = {sim::address_on(sim::BACKPLANE_B, forged_host(n)), from_port};
+  const sim::Endpoint forged = {forged_address(n), from_port};
   const sim::Endpoint listener = {sim::controller_address(Slot::TOP), listeners[n % listeners.size()]};
   frame.host().SendIp(sim::TcpSegment{
       .from = forged, .to = listener, .sequence = static_cast<u32>(n), .flags = sim::TcpSegment::SYN}
