@@ -3,9 +3,7 @@
 #include "base/bytes.h"
 #include "kernel/print.h"
 #include "net/interfaces.h"
-#include "net/reassembly.h"
 #include "net/stack_lock.h"
-#include "net/udp.h"
 
 namespace zmx {
 namespace {
@@ -19,10 +17,10 @@ constexpr u16 OPERATION_REPLY = 2;
 constexpr int REQUEST_LIFETIME = 2;
 constexpr int RESOLVED_LIFETIME = 1800;
 
-// A packet waits for an answer only while the buffers that the stack keeps for its queues and reassembly are
-// free: SYNs or pings from forged addresses of a subnet would otherwise leave every buffer waiting for hosts
-// that are not there. Below it the packet is dropped, and the sender's next try finds the answer.
-constexpr u32 HOLD_RESERVE = UDP_QUEUE_RESERVE + REASSEMBLY_RESERVE;
+// At most this many packets wait for answers at once, and the one that has waited longest gives way to
+// another: packets for forged addresses of a subnet would otherwise leave every buffer waiting for hosts that
+// are not there. A host that is there answers long before as many others have been asked for.
+constexpr size_t HELD_PACKETS_MAX = 16;
 
 struct ArpMessage {
   u16 operation = 0;
@@ -41,6 +39,7 @@ struct arpentry {
   MacAddress mac{};
   int ticks_left = 0;
   mbuf* ae_m = nullptr;  // The newest packet for the address. Only a REQUESTED entry holds one.
+  u32 held_at = 0;       // When `ae_m` came, in packets held.
 };
 using enum arpentry::State;
 
@@ -83,6 +82,20 @@ void arp_output(ether_softc& unit, Packet m, const MacAddress& to, const ArpMess
   out.Bytes(message.sender_mac).U32(message.sender).Bytes(message.target_mac).U32(message.target);
   ether_add_header(*m, to, unit.mac, ETHER_TYPE_ARP);
   ether_tx_enqueue(unit, std::move(m));  // The controller pads it.
+}
+
+u32 packets_held = 0;  // The clock of `held_at`.
+
+// So that one more packet may wait.
+void make_room_to_hold() {
+  arpentry* longest = nullptr;
+  size_t waiting = 0;
+  for (arpentry& entry : arptable) {
+    if (entry.ae_m == nullptr) continue;
+    ++waiting;
+    if (longest == nullptr || static_cast<s32>(entry.held_at - longest->held_at) < 0) longest = &entry;
+  }
+  if (waiting >= HELD_PACKETS_MAX) m_freem(std::exchange(longest->ae_m, nullptr));
 }
 
 // A free entry, or else the question nearest to expiry, or else the answer nearest to expiry. Questions give
@@ -141,8 +154,9 @@ std::optional<MacAddress> arpresolve(Packet& m, in_addr next_hop) {
       return std::nullopt;
     }
     if (entry->state == RESOLVED) return entry->mac;
-    m_freem(std::exchange(entry->ae_m, nullptr));
-    if (m_available() >= HOLD_RESERVE) entry->ae_m = m.Release();
+    if (entry->ae_m == nullptr) make_room_to_hold();
+    m_freem(std::exchange(entry->ae_m, m.Release()));
+    entry->held_at = ++packets_held;
     if (entry->state == REQUESTED) return std::nullopt;
     entry->state = REQUESTED;
     entry->ticks_left = REQUEST_LIFETIME;
