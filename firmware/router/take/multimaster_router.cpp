@@ -186,8 +186,8 @@ void CZmxMultiMasterRouter::xptmtake(u32 sender, u32 frame50, u32 frame60, u32 l
   for (const auto [destination, value] : crosspoints) {
     if (!CanBeSwitched(destination, value, level)) continue;
     if (!synced_) startup_.table.Fix(destination, level);
-    modified_.Mark(level, destination, value);
-    ReceiveSetXpt({destination, value}, level, sender, {frame50, frame60});
+    if (ReceiveSetXpt({destination, value}, level, sender, {frame50, frame60}))
+      modified_.Mark(level, destination, value);
     ++xpts_received_;
   }
 }

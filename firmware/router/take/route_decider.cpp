@@ -14,6 +14,11 @@ constexpr bool is_due(u32 frame, u32 previous_point, u32 this_point) {
   return frame >= previous_point || frame < this_point;
 }
 
+// Forward from one count to another, round the wrap.
+constexpr u32 frames_between(u32 from, u32 to, u32 frames) {
+  return (to % frames + frames - from % frames) % frames;
+}
+
 void trace_missed_count(const char* kind, TSwitchReference reference, u32 previous, u32 count) {
   const u32 expected = (previous + 1) % frames_per_second(reference);
   if (count == expected) return;
@@ -27,7 +32,9 @@ void trace_missed_count(const char* kind, TSwitchReference reference, u32 previo
 void CRouteDecider::SetSwitchingReference(TSrcDest dest, TSwitchReference reference) {
   ZMX_ASSERT(dest < MAX_DESTS);
   ZMX_ASSERT(reference < SWITCHING_REFS);
-  references_[dest] = reference;
+  // The other reference counts its own switching points.
+  if (std::exchange(references_[dest], reference) != reference)
+    std::ranges::fill(last_changes_[dest], Change{});
 }
 
 void CRouteDecider::_SetXpt(Crosspoint crosspoint, TLevelIdx level, u32 priority, FrameCounts counts) {
@@ -46,6 +53,26 @@ void CRouteDecider::_SetXpt(Crosspoint crosspoint, TLevelIdx level, u32 priority
   request.priority = priority;
 }
 
+bool CRouteDecider::ReceiveSetXpt(Crosspoint crosspoint, TLevelIdx level, u32 priority, FrameCounts counts) {
+  ZMX_ASSERT(_Initd);
+  const TSrcDest destination = crosspoint.destination;
+  const TSwitchReference reference = references_[destination];
+  const u32 frames = frames_per_second(reference);
+  const u32 points_since = frames_between(counts[reference], switch_point_counts_[reference], frames);
+  if (points_since == 0 || points_since + FRAMES_AHEAD >= frames) {
+    _SetXpt(crosspoint, level, priority, counts);
+    return true;
+  }
+
+  // It is late: the first of those switching points was to release it.
+  const u64 due = switch_points_[reference] - std::min<u64>(switch_points_[reference], points_since - 1);
+  Change& last = last_changes_[destination][level];
+  if (last.point > due || (last.point == due && last.priority < priority)) return false;
+  last = {due, priority};
+  SendXptUpdate(destination, crosspoint.source, level);
+  return true;
+}
+
 bool CRouteDecider::HasRequest(TSrcDest destination, TLevelIdx level) const {
   return std::ranges::any_of(requests_[destination][level], &TXptRequest::IsListed);
 }
@@ -60,10 +87,14 @@ void CRouteDecider::OnSwitchPoint(TSwitchReference reference, u32 frame_count) {
   const u32 previous = std::exchange(switch_point_counts_[reference], frame_count);
   trace_missed_count("DSYNC", reference, previous, frame_count);
   if (previous == frame_count) return;
+  const u64 point = switch_points_[reference] +=
+      frames_between(previous, frame_count, frames_per_second(reference));
 
   for (TXptRequest& request : filed_[reference]) {
     if (!is_due(request.frame_count, previous, frame_count)) continue;
-    SendXptUpdate(request.crosspoint.destination, request.crosspoint.source, request.level);
+    const auto [destination, source] = request.crosspoint;
+    last_changes_[destination][request.level] = {point, request.priority};
+    SendXptUpdate(destination, source, request.level);
     filed_[reference].Remove(&request);
   }
 }

@@ -28,10 +28,14 @@ class Decider final : public CRouteDecider {
   void File(TSrcDest destination, TSrcDest source, u32 priority = 0) {
     SetXptRequest({destination, source}, LEVEL_VIDEO, priority);
   }
+  bool Receive(TSrcDest destination, TSrcDest source, u32 priority, FrameCounts counts) {
+    return ReceiveSetXpt({destination, source}, LEVEL_VIDEO, priority, counts);
+  }
   Released SwitchPoint(u32 count, TSwitchReference reference = REFERENCE_50HZ) {
     OnSwitchPoint(reference, count);
-    return std::exchange(released_, {});
+    return TakeReleased();
   }
+  Released TakeReleased() { return std::exchange(released_, {}); }
 
  private:
   void SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx /*level*/) override {
@@ -82,11 +86,46 @@ TEST_F(RouteDecider, CatchesUpInOrderAfterMissedSwitchingPoints) {
 
 TEST_F(RouteDecider, FilesAPartnersTakeUnderTheCountOfItsDestinationsReference) {
   decider->SetSwitchingReference(9, REFERENCE_60HZ);
-  decider->ReceiveSetXpt({8, 1}, LEVEL_VIDEO, 1, {3, 27});
-  decider->ReceiveSetXpt({9, 2}, LEVEL_VIDEO, 1, {3, 27});
+  decider->SwitchPoint(2);
+  decider->SwitchPoint(26, REFERENCE_60HZ);
+  EXPECT_TRUE(decider->Receive(8, 1, 1, {3, 27}));
+  EXPECT_TRUE(decider->Receive(9, 2, 1, {3, 27}));
   EXPECT_THAT(decider->SwitchPoint(27, REFERENCE_60HZ), IsEmpty());
+  EXPECT_THAT(decider->SwitchPoint(3), IsEmpty());
   EXPECT_THAT(decider->SwitchPoint(4), ElementsAre(Pair(8, 1)));
   EXPECT_THAT(decider->SwitchPoint(28, REFERENCE_60HZ), ElementsAre(Pair(9, 2)));
+}
+
+// A refresh carries the value that its sender had at frame 0; here it comes three switching points late.
+TEST_F(RouteDecider, APartnersLateRequestCountsAtOnceUnlessALaterChangeHasBeenReleased) {
+  constexpr u32 REFRESH = 64;
+  for (const u16 frame : {0, 1, 2, 3}) decider->SwitchPoint(frame);
+  EXPECT_TRUE(decider->Receive(7, 90, REFRESH, {0, 0}));
+  EXPECT_THAT(decider->TakeReleased(), ElementsAre(Pair(7, 90)));
+  decider->Frame(3);
+  decider->File(7, 320);
+  EXPECT_THAT(decider->SwitchPoint(4), ElementsAre(Pair(7, 320)));
+  for (u16 frame = 5; frame < 30; ++frame) EXPECT_THAT(decider->SwitchPoint(frame % 25), IsEmpty()) << frame;
+
+  // Released at the switching point that was to release the late ones, with the priorities of one frame.
+  decider->Frame(0);
+  decider->File(8, 10, 1);
+  decider->File(9, 20, REFRESH);
+  decider->SwitchPoint(1);
+  decider->Frame(1);
+  decider->File(10, 30);
+  for (const u16 frame : {2, 3}) decider->SwitchPoint(frame);
+  EXPECT_FALSE(decider->Receive(8, 11, REFRESH, {0, 0}));
+  EXPECT_TRUE(decider->Receive(9, 21, 1, {0, 0}));
+  EXPECT_FALSE(decider->Receive(10, 31, 0, {0, 0}));
+  EXPECT_THAT(decider->TakeReleased(), ElementsAre(Pair(9, 21)));
+
+  // A partner's count a frame or two ahead is not late.
+  EXPECT_TRUE(decider->Receive(11, 40, 1, {4, 0}));
+  EXPECT_TRUE(decider->Receive(12, 50, 1, {5, 0}));
+  EXPECT_THAT(decider->TakeReleased(), IsEmpty());
+  EXPECT_THAT(decider->SwitchPoint(5), ElementsAre(Pair(11, 40)));
+  EXPECT_THAT(decider->SwitchPoint(6), ElementsAre(Pair(12, 50)));
 }
 
 TEST(StartupRouteTable, KeepsTheStrongestOfferUnlessTheSlotChangedLive) {
