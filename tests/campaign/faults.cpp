@@ -16,12 +16,13 @@ constexpr double OTHER_STORMS_WITH_HANDOVER = 0.4;
 constexpr int MOST_FAULTS = 14;
 
 // How long the frame may take. With a new configuration, or control newly gained, a controller loads every
-// card and then polls them a hundred times before it watches the paths.
+// card and then polls them a hundred times before it watches the paths. A pass over the 72 cards takes about
+// half a second in a busy frame, and longer while replies are garbled; a failed path then takes 7 s more.
 constexpr Time RECOVERY = 10s;
 constexpr Time NEGOTIATION = 20s;
 constexpr Time FIRST_CONTROL = 28s;  // From the start of the run.
 constexpr Time TAKEOVER = 13s;
-constexpr Time FRESH_START = 60s;
+constexpr Time FRESH_START = 80s;
 
 // A core that starts again closes its ports meanwhile.
 constexpr Time CORE_RESTART = 3s;
