@@ -74,6 +74,13 @@ void ether_tx_enqueue(ether_softc& unit, Packet frame) {
   unit.ops->start(unit);
 }
 
+// The driver takes its ring's lock before the queue's, so they are taken one after the other.
+u32 ether_tx_backlog(ether_softc& unit) {
+  const u32 in_ring = unit.ops->frames_in_ring != nullptr ? unit.ops->frames_in_ring(unit) : 0;
+  const MutexLock hold(unit.queue_mutex);
+  return in_ring + static_cast<u32>(unit.transmit_queue.size());
+}
+
 Packet ether_tx_dequeue(ether_softc& unit) {
   const MutexLock hold(unit.queue_mutex);
   return unit.transmit_queue.Pop();

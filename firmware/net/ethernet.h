@@ -22,6 +22,7 @@ struct ether_driver_ops {
   void (*slow_timer)(ether_softc& unit) = nullptr;
   void (*flow_control)(ether_softc& unit, bool hold_back) = nullptr;  // It then keeps `flow_controlled`.
   void (*set_multicast)(ether_softc& unit) = nullptr;                 // The memberships have changed.
+  u32 (*frames_in_ring)(ether_softc& unit) = nullptr;  // Handed to the controller, not given back.
 };
 
 // One unit. Its driver's state derives from it.
@@ -78,6 +79,9 @@ void ether_loopback(Packet m);
 // Puts the Ethernet header in front of the data.
 void ether_add_header(mbuf& m, const MacAddress& to, const MacAddress& from, u16 type);
 void ether_tx_enqueue(ether_softc& unit, Packet frame);
+
+// The frames that wait to be sent or are on their way, each in a buffer of its own.
+u32 ether_tx_backlog(ether_softc& unit);
 
 MacAddress ether_multicast_mac(in_addr group);
 

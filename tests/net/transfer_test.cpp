@@ -125,6 +125,34 @@ TEST(Transfer, AReaderThatPausesReadsSlowlyOrLosesPacketsGetsEverything) {
   }
 }
 
+// Text can wait for the wire; a frame that arrives to find no buffer is lost, whatever it carries. However
+// many small segments a fast reader is sent, what comes meanwhile from the partner is heard, and the reader
+// gets all.
+TEST(Transfer, SmallSegmentsToAFastReaderLeaveBuffersForWhatArrives) {
+  NetBoard board;
+  const int listener = board.Listen(PORT);
+  const auto connection = board.host().Connect({CARD, PORT});
+  constexpr int LINES = 3000;
+  std::string tallies;  // Nine at a time: the card makes such segments faster than the wire carries them.
+  for (int i = 0; i < 9; ++i) tallies += ".UV012,005\r";
+  board.Spawn([&] {
+    const int fd = accept(listener, nullptr);
+    socket_enable(fd, NET_LEVEL_TCP, NET_TCP_NODELAY);
+    for (int i = 0; i < LINES; ++i) send(fd, bytes_of(tallies));
+    socket_close(fd);
+  });
+  sim::Host& partner = board.host(9, sim::BETWEEN_CONTROLLERS);
+  const in_addr own_on_link = sim::controller_address(Slot::TOP, sim::BETWEEN_CONTROLLERS);
+  size_t pings = 0;
+  for (; !connection->peer_closed() && pings < 5000; ++pings) {
+    partner.Ping(own_on_link, bytes_of("partner"));
+    board.RunFor(200us);
+  }
+  board.Settle();
+  EXPECT_EQ(connection->received().size(), LINES * tallies.size());
+  EXPECT_EQ(partner.echo_replies().size(), pings);
+}
+
 // A wait for room ends at an event of the caller's, with what was taken, and when the peer ends its stream.
 TEST(Transfer, AWaitForRoomEndsAtAnEventOrAtThePeersEnd) {
   for (const bool peer_ends : {false, true}) {

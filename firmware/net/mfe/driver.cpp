@@ -147,6 +147,12 @@ void mfe_tx_done(mfe_softc& sc) {
   reclaim_and_fill(sc);
 }
 
+u32 mfe_frames_in_ring(ether_softc& unit) {
+  mfe_softc& sc = driver_of(unit);
+  const MutexLock hold(sc.ring_mutex);
+  return sc.next_to_send - sc.next_sent;
+}
+
 void mfe_intr(void* argument) {
   mfe_softc& sc = *static_cast<mfe_softc*>(argument);
   const u16 events = sc.fcc.TakeEvents();
@@ -177,8 +183,10 @@ void mfe_set_multicast(ether_softc& unit) {
   printf("mfe%u: GADDR: %08x %08x\n", sc.unit, static_cast<u32>(filter >> 32), static_cast<u32>(filter));
 }
 
-constexpr ether_driver_ops MFE_OPS = {
-    .start = mfe_start, .slow_timer = mfe_link_poll, .set_multicast = mfe_set_multicast};
+constexpr ether_driver_ops MFE_OPS = {.start = mfe_start,
+                                      .slow_timer = mfe_link_poll,
+                                      .set_multicast = mfe_set_multicast,
+                                      .frames_in_ring = mfe_frames_in_ring};
 
 std::optional<MacAddress> mac_from_environment(u32 unit) {
   const char* name = MAC_VARIABLES[unit];

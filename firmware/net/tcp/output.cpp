@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "net/ethernet.h"
+#include "net/interfaces.h"
 #include "net/ip.h"
 #include "net/tcp/congestion.h"
 
@@ -9,6 +11,11 @@ namespace zmx {
 namespace {
 
 using enum TcpState;
+
+// A frame that arrives to find no buffer to take its place in the ring is lost, whatever it carries, and
+// small segments to a fast reader are made faster than the wire carries them. So a connection that has text
+// on its way sends no more while its unit has this many frames to send: its acknowledgements bring it back.
+constexpr u32 FRAMES_THAT_HOLD_TEXT_BACK = 16;
 
 // The next segment, if it turns out to be worth sending.
 struct Plan {
@@ -97,6 +104,13 @@ Plan plan_segment(tcpcb& tp, bool probe) {
   plan.empties_ring = plan.offset + plan.length >= buffered;
   if (!plan.empties_ring || (probe && tp.snd_wnd == 0 && buffered > 0)) plan.flags &= ~FLAG_FIN;
   return plan;
+}
+
+bool waits_for_the_wire(const tcpcb& tp, const Plan& plan, bool probe) {
+  if (plan.length == 0 || probe || tp.ack_now || tp.snd_nxt == tp.snd_una) return false;
+  const ifnet* interface = tp.pcb->heard_on;
+  return interface != nullptr && interface->if_softc != nullptr &&
+         ether_tx_backlog(*interface->if_softc) >= FRAMES_THAT_HOLD_TEXT_BACK;
 }
 
 // Small segments wait while anything is outstanding (RFC 896), unless the user has asked for no delay.
@@ -193,7 +207,7 @@ NetError tcp_output(tcpcb& tp, bool probe) {
   NetError error = NET_OK;
   for (bool more = true; more && error == NET_OK;) {
     const Plan plan = plan_segment(tp, probe);
-    if (!is_worth_sending(tp, plan, was_idle, probe)) break;
+    if (!is_worth_sending(tp, plan, was_idle, probe) || waits_for_the_wire(tp, plan, probe)) break;
     error = send_segment(tp, plan, probe);
     more = plan.more_follows;
   }
