@@ -69,36 +69,23 @@ int CAcceptServer::AcceptForEver() {
       continue;
     }
     // One without an address was reset while it waited, and must not displace a live one.
-    if (!started_ || peer.address == ADDRESS_ANY || !HandOver(connection, peer.address))
+    if (!started_ || peer.address == ADDRESS_ANY || !AttachTo(connection, peer.address))
       tcp_close(connection);
   }
 }
 
-// A client whose peer has ended its stream lets go of it in a moment, and a newcomer that comes meanwhile
-// waits for that rather than be turned away.
-bool CAcceptServer::HandOver(int socket, in_addr peer) {
-  constexpr int LEAVING_POLL_MS = 10;
-  constexpr int LEAVING_WAIT_MS = 1000;
-  for (int waited_ms = 0;; waited_ms += LEAVING_POLL_MS) {
-    {
-      const MutexLock hold(mutex_);
-      if (AttachTo(socket, peer)) return true;
-      const bool leaving = std::ranges::any_of(slots_, [](const Slot& s) {
-        return s.client != nullptr && s.client->IsAlive() && s.client->IsLeaving();
-      });
-      if (!leaving || waited_ms >= LEAVING_WAIT_MS) return false;
-    }
-    CPlatformServices::Sleep(LEAVING_POLL_MS);
-  }
-}
-
 // A peer that comes back takes the place of its old connection, which it may have lost without our knowing.
+// Else a free client takes it, or else one whose peer has ended its stream: that one is sent its answers only
+// while nobody else wants the port.
 bool CAcceptServer::AttachTo(int socket, in_addr peer) {
+  const MutexLock hold(mutex_);
   const auto is_alive = [](const Slot& slot) { return slot.client != nullptr && slot.client->IsAlive(); };
   Slot* slot =
       std::ranges::find_if(slots_, [&](const Slot& s) { return s.last_peer == peer && is_alive(s); });
   if (slot == slots_.end())
     slot = std::ranges::find_if(slots_, [&](const Slot& s) { return is_alive(s) && s.client->IsFree(); });
+  if (slot == slots_.end())
+    slot = std::ranges::find_if(slots_, [&](const Slot& s) { return is_alive(s) && s.client->IsLeaving(); });
   if (slot == slots_.end() || !slot->client->Attach(socket)) return false;
   slot->last_peer = peer;
   return true;

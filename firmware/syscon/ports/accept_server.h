@@ -14,7 +14,7 @@ class IAcceptClient {
   virtual bool Attach(int socket) = 0;  // When it is true, the socket is the client's to close.
   virtual bool IsFree() const = 0;
   virtual bool IsAlive() = 0;
-  virtual bool IsLeaving() = 0;  // Its peer has ended its stream: it is free in a moment.
+  virtual bool IsLeaving() = 0;  // Its peer has ended its stream: a newcomer may take its place.
 
  protected:
   ~IAcceptClient() = default;
@@ -40,7 +40,6 @@ class CAcceptServer : Pinned {
 
   bool Listen();
   [[noreturn]] int AcceptForEver();
-  bool HandOver(int socket, in_addr peer);
   bool AttachTo(int socket, in_addr peer);
   bool Replace(IAcceptClient* old_client, IAcceptClient* new_client);
 

@@ -37,6 +37,7 @@ constexpr CServerSocket::Transition CServerSocket::TRANSITIONS[] = {
     {TServerState::CONNECTED, RX_GONE, TServerState::TX_DISCONNECTING, &CServerSocket::txdisconnect_request},
     {TServerState::RX_DISCONNECTING, RX_GONE, TServerState::NOT_CONNECTED, &CServerSocket::CloseSocket},
     {TServerState::TX_DISCONNECTING, TX_GONE, TServerState::NOT_CONNECTED, &CServerSocket::CloseSocket},
+    {TServerState::TX_DISCONNECTING, OFFERED, TServerState::TX_RECONNECTING, &CServerSocket::BreakSend},
 
     {TServerState::CONNECTED, OFFERED, TServerState::RECONNECTING, &CServerSocket::Disconnect},
     {TServerState::RECONNECTING, TX_GONE, TServerState::RX_RECONNECTING},
@@ -127,7 +128,7 @@ bool CServerSocket::IsAlive() {
   return TakesOffers();
 }
 
-// It lets go once it has read what came before the end, and its send has given up on the peer.
+// It is sent the rest of its answers, unless a newcomer wants its place meanwhile.
 bool CServerSocket::IsLeaving() {
   const MutexLock hold(server_mutex_);
   return TakesOffers() && server_state_ != TServerState::NOT_CONNECTED && socket_ >= 0 && recv_ended(socket_);
@@ -156,10 +157,14 @@ void CServerSocket::TakeOffer() {
 void CServerSocket::RefuseOffer() { tcp_close(std::exchange(offered_socket_, -1)); }
 void CServerSocket::CloseSocket() { tcp_close(std::exchange(socket_, -1)); }
 
-// A send to a peer that is replaced, or on a port that shuts down, waits for nobody.
 void CServerSocket::Disconnect() {
   rxdisconnect_request();
   txdisconnect_request();
+  BreakSend();
+}
+
+// A send to a peer that is replaced, or on a port that shuts down, waits for nobody.
+void CServerSocket::BreakSend() {
   const MutexLock hold(send_mutex_);
   if (send_state_ == TSendState::SEND) tcp_break_send(socket_);
 }
@@ -233,7 +238,7 @@ void CServerSocket::txconnect_request() {
 void CServerSocket::txdisconnect_request() {
   const MutexLock hold(send_mutex_);
   if (send_state_ == TSendState::SEND) {
-    send_disconnect_ = true;  // It ends by itself once it must wait, as the peer has ended its stream.
+    send_disconnect_ = true;  // A peer that has ended its stream may still read the rest of its answers.
   } else if (send_state_ == TSendState::CONNECTED) {
     send_state_ = TSendState::NOT_CONNECTED;
     events_[TX_GONE].Post();
@@ -259,7 +264,7 @@ bool CServerSocket::Send(std::span<const u8> data) {
   bool sent = false;
   {
     const MutexUnlock waiting(send_mutex_);
-    sent = send_or(socket_, data, {}, nullptr, &error) >= 0;
+    sent = send(socket_, data, &error) >= 0;
     if (!sent && error != NET_EPIPE) debugf("send: errno %d\n", error);
   }
   const bool goes_on = !std::exchange(send_disconnect_, false) && sent;

@@ -78,6 +78,7 @@ class CServerSocket : public IStreamPortIO, public IAcceptClient {
   void RefuseOffer();
   void CloseSocket();
   void Disconnect();
+  void BreakSend();
 
   void rxconnect_request();
   void txconnect_request();

@@ -1,4 +1,6 @@
 // The core's serial and TCP ports, and what it makes of records that it cannot start.
+#include <algorithm>
+
 #include "tests/support/serial_client.h"
 #include "tests/system/syscon/studio.h"
 
@@ -93,6 +95,25 @@ TEST(CorePorts, AClientThatHasEndedItsStreamGivesUpItsPortAtOnce) {
   Client newcomer = studio.Connect(studio.top(), 25, studio.host(251));
   EXPECT_EQ(newcomer.Ask(".#01"), ".A");
   EXPECT_LE(studio.now() - ended, 2s);
+}
+
+// A client that has said all that it wants may still be slow to read what it asked for.
+TEST(CorePorts, AClientThatHasEndedItsStreamIsSentAllThatItAskedFor) {
+  constexpr int REQUESTS = 8;
+  constexpr size_t DESTINATIONS = 1732;
+  Studio studio;
+  Client asker = studio.Open();
+  ASSERT_EQ(asker.Ask(".#01"), ".A");
+  asker.connection().StallReading(true);
+  for (int n = 0; n < REQUESTS; ++n) asker.SendLine(".IV1-" + std::to_string(DESTINATIONS));
+  asker.connection().Close();
+  studio.RunFor(2s);
+  asker.connection().StallReading(false);
+  const Lines answers = asker.ReadLines(2s);
+  EXPECT_EQ(answers.size(), REQUESTS * DESTINATIONS);
+  EXPECT_EQ(std::ranges::count_if(answers, [](const std::string& line) { return line.starts_with(".AV"); }),
+            REQUESTS * DESTINATIONS);
+  EXPECT_FALSE(asker.connection().was_reset());
 }
 
 TEST(CorePorts, KeepsConnectingToItsServer) {
