@@ -199,6 +199,33 @@ TEST(Arp, HoldsTheNewestPacketUntilTheHostIsHeard) {
   }
 }
 
+// However busy the stack, a packet waits for its host's answer; but only sixteen wait at once, and the one
+// that has waited longest gives way to another.
+TEST(Arp, HoldsSixteenPacketsAtOnceAndTheOldestGivesWay) {
+  constexpr int HELD_AT_MOST = 16;
+  constexpr int FREE_WHILE_BUSY = 20;
+  NetBoard board;
+  board.wire.answers_arp = false;
+  PacketQueue hoard;
+  board.Run([&] {
+    const StackLock hold;
+    while (m_available() > FREE_WHILE_BUSY) hoard.Push(m_get());
+  });
+  const auto host = [](int n) { return sim::address_on(sim::BACKPLANE_B, static_cast<u8>(100 + n)); };
+  for (int n = 0; n <= HELD_AT_MOST; ++n) send_texts(board, host(n), {"for host " + std::to_string(n)});
+  EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS + hoard.size() + HELD_AT_MOST);
+  board.Run([&] {
+    const StackLock hold;
+    hoard.Clear();
+  });
+  board.wire.TakeFrames();
+
+  for (const int n : {0, 1, HELD_AT_MOST}) board.wire.SendArp(ARP_REPLY, host(n), CARD);
+  board.Settle();
+  EXPECT_THAT(texts_heard(board.wire), ElementsAre("for host 1", "for host 16"));
+  EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS + HELD_AT_MOST - 2);
+}
+
 TEST(Arp, ForgetsARequestAfterASecondAndAHostAfterAQuarterOfAnHour) {
   NetBoard board;
   board.wire.answers_arp = false;
