@@ -5,6 +5,7 @@
 #include "net/mbuf.h"
 #include "net/tcp/connection.h"
 #include "net/tcp/sequence_key.h"
+#include "net/tcp/syn_cookie.h"
 #include "net/tcp/timers.h"
 #include "net/udp.h"
 #include "tests/net/fixture.h"
@@ -125,7 +126,8 @@ TEST_F(Tcp, RefusesStrangersButNeverAResetABroadcastOrItself) {
                                  {{WIRE, 1}, {ADDRESS_BROADCAST, PORT + 1}},
                                  {{CARD, PORT}, {CARD, PORT}},
                                  {{ADDRESS_LOOPBACK, 1}, {ADDRESS_LOOPBACK, PORT}},
-                                 {{WIRE, 0}, {CARD, PORT}}})
+                                 {{WIRE, 0}, {CARD, PORT}},
+                                 {{CARD | 0xFF, 1}, {CARD, PORT}}})
     board.wire.Send(TcpSegment{.from = from, .to = to, .flags = SYN}.Encode());
   IpPacket damaged = TcpSegment{.from = {WIRE, 1}, .to = {CARD, PORT}, .flags = SYN}.Encode();
   damaged.payload[4] ^= 1;
@@ -338,18 +340,31 @@ TEST_F(Tcp, BlindSegmentsInsideTheWindowChangeNothing) {
   EXPECT_EQ(Read(), "connection reset");
 }
 
-// A flood of guesses makes each connection answer a few a tick, however many arrive.
+// A flood of guesses makes each connection answer a few a tick, however many arrive: resets inside the
+// window, and SYNs wherever they fall.
 TEST_F(Tcp, AnswersToGuessesAreFewATick) {
   Open();
-  for (int tick = 0; tick < 3; ++tick) {
-    for (int n = 0; n < 100; ++n)
-      board.wire.Send(TcpSegment{
-          .from = {WIRE, peer_port}, .to = {CARD, card_port}, .sequence = own_iss + 2 + n, .flags = RST}
-                          .Encode());
-    EXPECT_THAT(Hear(), SizeIs(TCP_CHALLENGES_PER_TICK));
-    board.Run([] { tcp_slowtimo(); });
+  Say(ACK | PSH, 1, 1, "some text");
+  EXPECT_EQ(Read(), "some text");
+  const struct {
+    const char* what;
+    u8 flags;
+    int from;
+  } guesses[] = {{"resets", RST, 12}, {"SYNs behind the window", SYN, -1000}, {"SYNs in it", SYN, 12}};
+  for (const auto& [what, flags, from] : guesses) {
+    SCOPED_TRACE(what);
+    for (int tick = 0; tick < 3; ++tick) {
+      for (int n = 0; n < 100; ++n)
+        board.wire.Send(TcpSegment{.from = {WIRE, peer_port},
+                                   .to = {CARD, card_port},
+                                   .sequence = own_iss + from + n,
+                                   .flags = flags}
+                            .Encode());
+      EXPECT_THAT(Hear(), SizeIs(TCP_CHALLENGES_PER_TICK));
+      board.Run([] { tcp_slowtimo(); });
+    }
+    EXPECT_EQ(State(), TcpState::ESTABLISHED);
   }
-  EXPECT_EQ(State(), TcpState::ESTABLISHED);
 }
 
 TEST_F(Tcp, TimeWaitAnswersARepeatedFinAndYieldsToANewSyn) {
@@ -607,6 +622,38 @@ TEST_F(Tcp, ACookieProvesItsHandshakeAndNothingElse) {
   Say(ACK | PSH, 1, 1, "across a new key");
   board.Run([this] { fd = accept(listener, nullptr); }, 1s);
   EXPECT_EQ(Read(), "across a new key");
+}
+
+// A listener takes a cookie only for two periods after the last that it sent: one that has had no need of
+// them gives a blind guesser nothing to find, however long it tries.
+TEST_F(Tcp, OnlyAListenerThatAnswersWithCookiesTakesOne) {
+  // The very cookie that the listener would have sent, had it answered the SYN with one.
+  const auto guessed_right = [&] {
+    board.Run([&] {
+      const StackLock hold;
+      tcpcb stand_in;
+      tcp_answer_with_cookie(
+          stand_in, {.from = {WIRE, peer_port}, .to = {CARD, PORT}, .sequence = {own_iss}, .flags = FLAG_SYN},
+          m_get());
+    });
+    EXPECT_THAT(Hear(), ElementsAre("SA 0 1"));
+    return Say(ACK, 1, 1);
+  };
+  EXPECT_THAT(guessed_right(), ElementsAre("R 1"));
+  EXPECT_EQ(State(), std::nullopt);
+
+  flood_with_half_open_connections(board, {PORT});
+  own_iss += 500;
+  EXPECT_THAT(Say(SYN, 0, 0), ElementsAre("SA 0 1"));  // With a cookie, for its backlog is full.
+  board.RunFor(70s);
+  own_iss += 500;
+  EXPECT_THAT(guessed_right(), IsEmpty());
+  EXPECT_EQ(State(), TcpState::ESTABLISHED);
+  ResetPeer();
+
+  board.RunFor(130s);
+  own_iss += 1000;
+  EXPECT_THAT(guessed_right(), ElementsAre("R 1"));
 }
 
 TEST_F(Tcp, KeepsAliveOnlyWhenAsked) {

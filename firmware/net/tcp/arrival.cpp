@@ -29,10 +29,14 @@ void Arrival::Process() {
   if (TryFastPath()) return;
   if (header_.Has(FLAG_RST)) return Reset();
 
+  // Answered, not obeyed: a peer that has started again learns from the answer that we are still here, and
+  // resets us with the number that it carries. Once synchronised, wherever that number falls.
+  if (header_.Has(FLAG_SYN) && tp_.t_state >= ESTABLISHED) {
+    ChallengeAndStop();
+    return;
+  }
   TrimWhatIsOld();
   if (TrimToWindow() == STOP) return;
-  // Answered, not obeyed: a peer that has started again learns from the answer that we are still here, and
-  // resets us with the number that it carries.
   if (header_.Has(FLAG_SYN)) {
     ChallengeAndStop();
     return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "net/reassembly.h"
 #include "net/tcp/header.h"
@@ -55,6 +56,7 @@ struct tcpcb {
   int t_idle = 0;                         // Since a segment last arrived.
   int t_abandoned = 0;                    // Since its socket was closed.
   int challenges = 0;                     // In this slow tick.
+  std::optional<u32> cookie_period;       // A listener's: when it last answered a SYN with a cookie.
   u32 t_maxseg = 0;
   bool ack_now = false;
   bool ack_delayed = false;

@@ -21,9 +21,12 @@ std::optional<TcpHeader> take_header(mbuf& m) {
 }
 
 // A connection with itself would answer its own segments for ever, and address 0 would match any connection.
+// No segment comes from port 0 or from an address that many share, and none is answered there.
 bool joins_two_hosts(const TcpHeader& header) {
-  return header.from != header.to && header.from.address != ADDRESS_ANY &&
-         !Ifmgr::Instance().Is_shared_address(header.to.address);
+  Ifmgr& interfaces = Ifmgr::Instance();
+  return header.from != header.to && header.from.port != 0 &&
+         !interfaces.Is_shared_address(header.from.address) &&
+         !interfaces.Is_shared_address(header.to.address);
 }
 
 bool reopens(const tcpcb& tp, const TcpHeader& header) {
@@ -44,7 +47,7 @@ tcpcb* connection_for(const tcpcb& listener, Socket& so, const TcpHeader& header
 
 // The peer has answered a cookie, and so proved its address: the handshake is made in one step.
 void from_cookie(const tcpcb& listener, const TcpHeader& header, Packet text) {
-  const std::optional<u16> max_segment = tcp_check_cookie(header);
+  const std::optional<u16> max_segment = tcp_check_cookie(listener, header);
   if (!max_segment) return tcp_refuse(header, std::move(text));
   Socket* so = sonewconn(listener.so(), true);
   if (so == nullptr) return;  // Its next segment proves it again.
@@ -54,7 +57,7 @@ void from_cookie(const tcpcb& listener, const TcpHeader& header, Packet text) {
   Arrival(*tp, header, std::move(text)).AcceptCookie(*max_segment);
 }
 
-void to_listener(const tcpcb& listener, const TcpHeader& header, Packet text, std::optional<Sequence> iss) {
+void to_listener(tcpcb& listener, const TcpHeader& header, Packet text, std::optional<Sequence> iss) {
   if (header.Has(FLAG_RST)) return;
   if (header.Has(FLAG_ACK)) {
     if (header.Has(FLAG_SYN)) return tcp_refuse(header, std::move(text));
@@ -62,11 +65,7 @@ void to_listener(const tcpcb& listener, const TcpHeader& header, Packet text, st
   }
   if (!header.Has(FLAG_SYN)) return;
   Socket* so = sonewconn(listener.so(), false);
-  if (so == nullptr) {
-    // No handshake comes from port 0 or from an address that many share.
-    if (header.from.port == 0 || Ifmgr::Instance().Is_shared_address(header.from.address)) return;
-    return tcp_answer_with_cookie(header, std::move(text));
-  }
+  if (so == nullptr) return tcp_answer_with_cookie(listener, header, std::move(text));
   tcpcb* tp = connection_for(listener, *so, header, *text);
   if (tp == nullptr) return;
   tcp_begin_handshake(*tp, TcpState::SYN_RECEIVED, iss ? *iss : tcp_next_iss(*tp->pcb));

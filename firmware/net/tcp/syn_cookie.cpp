@@ -43,7 +43,8 @@ u32 size_index_for(std::optional<u16> offered) {
 
 }  // namespace
 
-void tcp_answer_with_cookie(const TcpHeader& syn, Packet m) {
+void tcp_answer_with_cookie(tcpcb& listener, const TcpHeader& syn, Packet m) {
+  listener.cookie_period = period_now();
   const TcpHeader answer{
       .from = syn.to,
       .to = syn.from,
@@ -55,10 +56,11 @@ void tcp_answer_with_cookie(const TcpHeader& syn, Packet m) {
   tcp_respond(answer, std::move(m));
 }
 
-std::optional<u16> tcp_check_cookie(const TcpHeader& ack) {
+std::optional<u16> tcp_check_cookie(const tcpcb& listener, const TcpHeader& ack) {
+  const u32 now = period_now();
+  if (!listener.cookie_period || now - *listener.cookie_period > 1) return std::nullopt;
   const u32 proved = ack.acknowledgement.value - 1;
   const u32 size_index = proved & SIZE_MASK;
-  const u32 now = period_now();
   for (const u32 period : {now, now - 1})
     if (cookie(ack, ack.sequence - 1, period, size_index) == proved) return SEGMENT_SIZES[size_index];
   return std::nullopt;
