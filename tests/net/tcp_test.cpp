@@ -418,25 +418,26 @@ TEST_F(Tcp, InitialSequenceNumbersTellNothingOfAnotherConnection) {
   }
 }
 
-// The numbers that one pair of ends gets at the start, and once a new key has been drawn; with `ping`, the
-// card hears one frame more in between.
-std::pair<u32, u32> numbers_across_a_new_key(bool ping) {
+// The numbers that one pair of ends gets at the start, and once a new key has been drawn; in between, the
+// card hears a ping after the time given.
+std::pair<u32, u32> numbers_across_a_new_key(sim::Time ping_after) {
   NetBoard board;
   board.Listen(PORT);
   initial_numbers(board, {999});
   const u32 first = initial_numbers(board, {1000}).at(0);
-  if (ping) board.wire.Send(echo_request(WIRE, CARD, 10));
-  board.RunFor(std::chrono::microseconds(TCP_KEY_PERIOD_US));
+  board.RunFor(ping_after);
+  board.wire.Send(echo_request(WIRE, CARD, 10));
+  board.RunFor(std::chrono::microseconds(TCP_KEY_PERIOD_US) - ping_after);
   return {first, initial_numbers(board, {1000}).at(0)};
 }
 
-// The key takes in the times at which frames arrive: two boards that start alike, of which one has heard a
-// single frame more, give the same two ends other numbers once a new key is drawn.
+// The key takes in the times at which frames arrive: two boards that start alike and do the same work, but
+// hear one frame at another moment, give the same two ends other numbers once a new key is drawn.
 TEST(TcpKey, TakesInWhenFramesArrive) {
-  const auto [quiet_first, quiet_later] = numbers_across_a_new_key(false);
-  const auto [pinged_first, pinged_later] = numbers_across_a_new_key(true);
-  ASSERT_EQ(quiet_first, pinged_first) << "boards that start alike";
-  EXPECT_NE(quiet_later, pinged_later);
+  const auto [early_first, early_later] = numbers_across_a_new_key(10ms);
+  const auto [late_first, late_later] = numbers_across_a_new_key(20ms);
+  ASSERT_EQ(early_first, late_first) << "boards that start alike";
+  EXPECT_NE(early_later, late_later);
 }
 
 // What the card sent on the old connection stays behind the new one, however little time has passed and
