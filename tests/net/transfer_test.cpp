@@ -1,7 +1,9 @@
 // Whole connections between the card and a simulated host, or itself.
 #include "kernel/timeout.h"
+#include "net/interfaces.h"
 #include "net/mbuf.h"
-#include "sim/board/ethernet.h"
+#include "net/udp.h"
+#include "sim/board/fast_ethernet.h"
 #include "tests/net/fixture.h"
 #include "tests/support/slow_reader.h"
 
@@ -243,6 +245,70 @@ TEST(Transfer, AnEchoFloodLeavesATransferAThirdOfItsRateAndTalliesTheirPace) {
     SCOPED_TRACE(apart.count());
     const double flooded = transfer_rate(apart);
     EXPECT_GE(flooded, unflooded / 3);
+  }
+}
+
+// The frames of connections that the unit of the backplane has still to send.
+u32 connection_frames_unsent(NetBoard& board) {
+  u32 count = 0;
+  board.Run([&] {
+    ether_softc& unit = *Ifmgr::Instance().Get_if_softc(0);
+    const MutexLock hold(unit.queue_mutex);
+    for (u32 sender = 1; sender <= ETHER_SENDERS; ++sender) count += unit.unsent_of[sender];
+  });
+  return count;
+}
+
+// A connection waits for its unit to send its frames before it sends more text, but nothing would bring
+// back text to an idle peer, nor an acknowledgement that is due, so neither waits. The transmitter stalls, so
+// that every frame stays in the unit: the connection's acknowledgement there and the pool nearly dry, or a
+// full share of its text there when the peer's data asks for an acknowledgement.
+TEST(Transfer, TextToAnIdlePeerAndAnAcknowledgementThatIsDueNeverWaitForTheWire) {
+  for (const bool idle : {true, false}) {
+    SCOPED_TRACE(idle);
+    NetBoard board;
+    const int listener = board.Listen(PORT);
+    const auto connection = board.host().Connect({CARD, PORT});
+    int fd = -1;
+    board.Run([&] {
+      fd = accept(listener, nullptr);
+      socket_enable(fd, NET_LEVEL_TCP, NET_TCP_NODELAY);
+    });
+    const std::string line(100, 'x');
+    const std::string request = noise(3000);  // Enough that taking it opens the window by an update.
+    if (idle) {
+      connection->Send(request);
+      board.RunFor(200ms);
+    }
+    board.top().ethernet(0).StallTransmitter(true);
+    if (idle) {
+      board.Run([&] {
+        std::array<u8, 3000> buffer{};
+        for (size_t taken = 0; taken < request.size();) taken += static_cast<size_t>(recv(fd, buffer));
+        udp_endpoint endpoint;
+        udp_socket(&endpoint);
+        while (m_available() > 4) udp_sendto(&endpoint, bytes_of("flood"), {CARD | 0xFF, 9});
+        udp_close(&endpoint);
+      });
+    } else {
+      board.Run([&] {
+        for (int i = 0; i < 12; ++i) send(fd, bytes_of(line));
+      });
+    }
+    board.RunFor(50ms);
+    const u32 before = connection_frames_unsent(board);
+    if (idle) {
+      board.Run([&] { send(fd, bytes_of(line)); });
+    } else {
+      connection->Send("hello");
+    }
+    board.RunFor(150ms);
+    EXPECT_EQ(connection_frames_unsent(board), before + 1);
+
+    board.top().ethernet(0).StallTransmitter(false);
+    board.Run([&] { socket_close(fd); });
+    EXPECT_TRUE(board.RunUntil([&] { return connection->peer_closed(); }, 1s));
+    EXPECT_EQ(connection->received().size(), (idle ? 1 : 12) * line.size());
   }
 }
 
