@@ -17,6 +17,14 @@ constexpr int RECEIVE_QUEUE_LIMIT = 33;
 constexpr int HOLD_BACK_FROM = 29;
 constexpr int RESUME_AT = 7;
 
+// A frame that nobody waits for gives way to those that somebody does: it goes to the ring only while
+// the ring has fewer than this many frames to send, so that others never queue behind many of them, and it
+// is dropped while the pool has fewer than this many buffers free for what arrives, or while this many of
+// its kind wait already (a burst that the receive queue held).
+constexpr u32 UNAWAITED_IN_RING = 4;
+constexpr u32 UNAWAITED_LEAVE_FREE = 12;
+constexpr int UNAWAITED_QUEUE_LIMIT = RECEIVE_QUEUE_LIMIT + 1;
+
 bool receiving = false;
 
 void set_flow_control(ether_softc& unit, bool hold_back) {
@@ -69,21 +77,48 @@ Packet ether_rx_dequeue(ether_softc& unit) {
 void ether_tx_enqueue(ether_softc& unit, Packet frame) {
   {
     const MutexLock hold(unit.queue_mutex);
-    unit.transmit_queue.Push(std::move(frame));
+    const bool unawaited = (frame->flags & M_UNAWAITED) != 0;
+    PacketQueue& queue = unawaited ? unit.unawaited_queue : unit.transmit_queue;
+    if (unawaited && (m_available() < UNAWAITED_LEAVE_FREE || queue.size() >= UNAWAITED_QUEUE_LIMIT)) return;
+    ++unit.unsent_of[frame->sender];
+    queue.Push(std::move(frame));
   }
   unit.ops->start(unit);
 }
 
-// The driver takes its ring's lock before the queue's, so they are taken one after the other.
-u32 ether_tx_backlog(ether_softc& unit) {
-  const u32 in_ring = unit.ops->frames_in_ring != nullptr ? unit.ops->frames_in_ring(unit) : 0;
+Packet ether_tx_dequeue(ether_softc& unit, u32 unsent_in_ring) {
   const MutexLock hold(unit.queue_mutex);
-  return in_ring + static_cast<u32>(unit.transmit_queue.size());
+  if (Packet frame = unit.transmit_queue.Pop()) return frame;
+  return unsent_in_ring < UNAWAITED_IN_RING ? unit.unawaited_queue.Pop() : Packet();
 }
 
-Packet ether_tx_dequeue(ether_softc& unit) {
+void ether_tx_sent(ether_softc& unit, Packet frame) {
+  bool released = false;
+  {
+    const MutexLock hold(unit.queue_mutex);
+    const u8 sender = frame->sender;
+    --unit.unsent_of[sender];
+    const u64 bit = sender == 0 ? 0 : u64{1} << (sender - 1);
+    released = (unit.senders_waiting & bit) != 0;
+    unit.senders_waiting &= ~bit;
+    unit.senders_released |= released;
+  }
+  if (released) net_wakeup();
+}
+
+bool ether_tx_take_released(ether_softc& unit) {
   const MutexLock hold(unit.queue_mutex);
-  return unit.transmit_queue.Pop();
+  return std::exchange(unit.senders_released, false);
+}
+
+// The driver takes its ring's lock before the queue's, so they are taken one after the other.
+bool ether_tx_admits(ether_softc& unit, u8 sender, u32 limit) {
+  ZMX_ASSERT(sender >= 1 && sender <= ETHER_SENDERS);
+  if (unit.ops->give_back_sent != nullptr) unit.ops->give_back_sent(unit);
+  const MutexLock hold(unit.queue_mutex);
+  if (unit.unsent_of[sender] < limit) return true;
+  unit.senders_waiting |= u64{1} << (sender - 1);
+  return false;
 }
 
 void ether_set_address(ether_softc& unit, in_addr address, in_addr netmask) {

@@ -3,6 +3,8 @@
 // lock.
 #pragma once
 
+#include <array>
+
 #include "kernel/mutex.h"
 #include "net/address.h"
 #include "net/errors.h"
@@ -16,21 +18,32 @@ inline constexpr u16 ETHER_TYPE_IP = 0x0800;
 inline constexpr u16 ETHER_TYPE_ARP = 0x0806;
 inline constexpr MacAddress ETHER_BROADCAST = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
+// Senders whose frames a unit counts, numbered from 1 (`mbuf::sender`).
+inline constexpr u32 ETHER_SENDERS = 64;
+
 // All but `start` are optional.
 struct ether_driver_ops {
   void (*start)(ether_softc& unit) = nullptr;  // Frames wait in the transmit queue.
   void (*slow_timer)(ether_softc& unit) = nullptr;
   void (*flow_control)(ether_softc& unit, bool hold_back) = nullptr;  // It then keeps `flow_controlled`.
   void (*set_multicast)(ether_softc& unit) = nullptr;                 // The memberships have changed.
-  u32 (*frames_in_ring)(ether_softc& unit) = nullptr;  // Handed to the controller, not given back.
+  void (*give_back_sent)(ether_softc& unit) = nullptr;                // Through `ether_tx_sent`, at once.
 };
 
 // One unit. Its driver's state derives from it.
 struct ether_softc {
   kthread_mutex queue_mutex;
   PacketQueue transmit_queue;
+  PacketQueue unawaited_queue;  // Frames that nobody waits for go after the others.
   PacketQueue receive_queue;
   bool flow_controlled = false;
+
+  // What each sender has in the transmit queues and in the ring, not yet sent; the senders that wait for
+  // one of theirs to be sent, a bit each; and whether one has been since the network thread last looked.
+  // Under the queue mutex, as the queues are.
+  std::array<u16, ETHER_SENDERS + 1> unsent_of{};
+  u64 senders_waiting = 0;
+  bool senders_released = false;
 
   const ether_driver_ops* ops = nullptr;
   ifnet* interface = nullptr;
@@ -47,7 +60,9 @@ struct ether_softc {
 // For drivers.
 void ether_softc_init(ether_softc& unit, const ether_driver_ops& ops);
 void ether_rx_enqueue(ether_softc& unit, Packet frame);
-Packet ether_tx_dequeue(ether_softc& unit);
+// The next frame for a ring that has so many frames still to send.
+Packet ether_tx_dequeue(ether_softc& unit, u32 unsent_in_ring);
+void ether_tx_sent(ether_softc& unit, Packet frame);  // The controller has sent it: the buffer goes back.
 void ether_link_changed(ether_softc& unit, bool up);
 
 // Until this is switched on, every unit drops what it receives.
@@ -69,6 +84,7 @@ bool ether_is_member(const ether_softc& unit, in_addr group);
 
 // For the network thread.
 Packet ether_rx_dequeue(ether_softc& unit);
+bool ether_tx_take_released(ether_softc& unit);  // Whether a waiting sender has had a frame sent since.
 void ether_input(Packet frame);
 void ether_driver_slowtimo(ether_softc& unit);
 
@@ -80,8 +96,9 @@ void ether_loopback(Packet m);
 void ether_add_header(mbuf& m, const MacAddress& to, const MacAddress& from, u16 type);
 void ether_tx_enqueue(ether_softc& unit, Packet frame);
 
-// The frames that wait to be sent or are on their way, each in a buffer of its own.
-u32 ether_tx_backlog(ether_softc& unit);
+// Whether the sender has fewer than `limit` frames that the unit has yet to send. When it has not, the unit
+// wakes the network thread as soon as it has sent one of them.
+bool ether_tx_admits(ether_softc& unit, u8 sender, u32 limit);
 
 MacAddress ether_multicast_mac(in_addr group);
 

@@ -41,6 +41,7 @@ void icmp_input(Packet m) {
   message[TYPE_OFFSET] = TYPE_ECHO_REPLY;
   set_checksum(message, CHECKSUM_OFFSET);
   const IpHeader header = reply_header(*m);
+  m->flags |= M_UNAWAITED;  // A flood of requests must not crowd out what others wait for.
   ip_output(std::move(m), header);
 }
 

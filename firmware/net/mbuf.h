@@ -18,8 +18,9 @@ inline constexpr size_t MBUF_SIZE = 2048;
 inline constexpr size_t LINK_HEADER_ROOM = 16;
 
 enum MbufFlags : u16 {
-  M_LAST = 0x1,    // In reassembly: nothing follows this piece.
-  M_PKTHDR = 0x4,  // It came through a unit's receive queue.
+  M_LAST = 0x1,       // In reassembly: nothing follows this piece.
+  M_PKTHDR = 0x4,     // It came through a unit's receive queue.
+  M_UNAWAITED = 0x8,  // Nobody waits for it, so it gives way when its unit is busy.
 };
 
 // The head of a buffer; the data area follows it. It fills whole cache lines, so that invalidating the data
@@ -30,6 +31,7 @@ struct alignas(bus::CACHE_LINE_SIZE) mbuf : TIntrusiveNode<> {
   ifnet* mh_if = nullptr;  // The interface that it arrived on or leaves by.
   u16 length = 0;
   u16 flags = 0;
+  u8 sender = 0;     // The connection whose segment it carries, from 1, so that its unit counts it as theirs.
   u32 position = 0;  // In reassembly: the offset or sequence number of its first byte.
 
   std::span<u8> area() { return {reinterpret_cast<u8*>(this + 1), MBUF_SIZE - sizeof(mbuf)}; }

@@ -8,6 +8,7 @@
 #include "net/ip_fragments.h"
 #include "net/routes.h"
 #include "net/stack_lock.h"
+#include "net/tcp/connection.h"
 #include "net/tcp/socket_record.h"
 #include "net/tcp/timers.h"
 #include "net/tcp/user_requests.h"
@@ -30,9 +31,14 @@ void restart(timeout& timer, u32 hz) {
   timeout_after_hz(&timer, hz);
 }
 
+// Frames have arrived, or a unit has sent frames of a connection that waited for it to.
 void on_frames() {
   const StackLock hold;
-  Ifmgr::Instance().Rx_poll();
+  Ifmgr& interfaces = Ifmgr::Instance();
+  interfaces.Rx_poll();
+  bool released = false;
+  interfaces.ForEachUnit([&](ether_softc& unit) { released |= ether_tx_take_released(unit); });
+  if (released) tcp_resume_waiting();
 }
 
 // The timers take the locks that they need themselves.

@@ -1,5 +1,9 @@
 // Whole connections between the card and a simulated host, or itself.
+#include "kernel/timeout.h"
+#include "net/interfaces.h"
 #include "net/mbuf.h"
+#include "net/udp.h"
+#include "sim/board/fast_ethernet.h"
 #include "tests/net/fixture.h"
 #include "tests/support/slow_reader.h"
 
@@ -151,6 +155,161 @@ TEST(Transfer, SmallSegmentsToAFastReaderLeaveBuffersForWhatArrives) {
   board.Settle();
   EXPECT_EQ(connection->received().size(), LINES * tallies.size());
   EXPECT_EQ(partner.echo_replies().size(), pings);
+}
+
+// Echo requests of 1400 bytes from one host: either a request as soon as a reply comes back, with 64 on their
+// way from the start and at least one every 10 ms, or a steady stream that fills nine tenths of the link.
+class EchoFlood {
+ public:
+  static constexpr sim::Time PACED_BY_REPLIES = 0s;
+
+  EchoFlood(NetBoard& board, sim::Time apart)
+      : board_(board), host_(board.host(60)), timer_(board.engine(), [this] { Next(); }), apart_(apart) {
+    constexpr int PRELOAD = 64;
+    for (int i = 0; apart_ == PACED_BY_REPLIES && i < PRELOAD; ++i) Send();
+    Next();
+  }
+
+ private:
+  static constexpr sim::Time POLL = 5us;
+  static constexpr sim::Time AT_LEAST_EVERY = 10ms;
+
+  void Send() {
+    static const std::string data = noise(1400);
+    host_.Ping(CARD, sim::bytes_of(data));
+    last_sent_ = board_.now();
+  }
+
+  void Next() {
+    if (apart_ != PACED_BY_REPLIES) {
+      Send();
+      return timer_.After(apart_);
+    }
+    for (; replies_seen_ < host_.echo_replies().size(); ++replies_seen_) Send();
+    if (board_.now() - last_sent_ >= AT_LEAST_EVERY) Send();
+    timer_.After(POLL);
+  }
+
+  NetBoard& board_;
+  sim::Host& host_;
+  sim::Timer timer_;
+  sim::Time apart_;
+  size_t replies_seen_ = 0;
+  sim::Time last_sent_{};
+};
+
+// Bytes a second of a megabyte sent to a reader, while tallies go every 20 ms to another; each tally is
+// heard within 40 ms, flood or none.
+double transfer_rate(const std::optional<sim::Time>& flood_apart) {
+  NetBoard board;
+  const int listener = board.Listen(PORT);
+  const auto tallies = board.host().Connect({CARD, PORT + 1});
+  const int tally_listener = board.Listen(PORT + 1);
+  bool done = false;
+  int tallies_sent = 0;
+  board.Spawn([&] {
+    const int fd = accept(tally_listener, nullptr);
+    socket_enable(fd, NET_LEVEL_TCP, NET_TCP_NODELAY);
+    for (; !done; ++tallies_sent, sleep_ms(20)) send(fd, bytes_of(".UV012,005\r"));
+  });
+  std::optional<EchoFlood> flood;
+  if (flood_apart) flood.emplace(board, *flood_apart);
+  board.RunFor(100ms);
+
+  const std::string text = noise(1'000'000);
+  const auto reader = board.host().Connect({CARD, PORT});
+  board.Spawn([&] {
+    const int fd = accept(listener, nullptr);
+    send(fd, bytes_of(text));
+    socket_close(fd);
+  });
+  const sim::Time began = board.now();
+  const auto tallies_heard = [&] { return static_cast<int>(tallies->received().size() / 11); };
+  while (!reader->peer_closed() && board.now() - began < 60s) {
+    board.RunUntil([&] { return reader->peer_closed(); }, 40ms);
+    EXPECT_GE(tallies_heard(), tallies_sent - 1);
+  }
+  const sim::Time took = board.now() - began;
+  done = true;
+  flood.reset();
+  board.RunFor(40ms);
+  EXPECT_TRUE(reader->received() == text);
+  return static_cast<double>(text.size()) / std::chrono::duration<double>(took).count();
+}
+
+// Nobody waits for a reply to a flood of pings, so those give way to others' frames, and the replies hold
+// none of them back.
+TEST(Transfer, AnEchoFloodLeavesATransferAThirdOfItsRateAndTalliesTheirPace) {
+  const double unflooded = transfer_rate(std::nullopt);
+  for (const sim::Time apart : {EchoFlood::PACED_BY_REPLIES, sim::time_on_wire(1400 + 42) * 10 / 9}) {
+    SCOPED_TRACE(apart.count());
+    const double flooded = transfer_rate(apart);
+    EXPECT_GE(flooded, unflooded / 3);
+  }
+}
+
+// The frames of connections that the unit of the backplane has still to send.
+u32 connection_frames_unsent(NetBoard& board) {
+  u32 count = 0;
+  board.Run([&] {
+    ether_softc& unit = *Ifmgr::Instance().Get_if_softc(0);
+    const MutexLock hold(unit.queue_mutex);
+    for (u32 sender = 1; sender <= ETHER_SENDERS; ++sender) count += unit.unsent_of[sender];
+  });
+  return count;
+}
+
+// A connection waits for its unit to send its frames before it sends more text, but nothing would bring
+// back text to an idle peer, nor an acknowledgement that is due, so neither waits. The transmitter stalls, so
+// that every frame stays in the unit: the connection's acknowledgement there and the pool nearly dry, or a
+// full share of its text there when the peer's data asks for an acknowledgement.
+TEST(Transfer, TextToAnIdlePeerAndAnAcknowledgementThatIsDueNeverWaitForTheWire) {
+  for (const bool idle : {true, false}) {
+    SCOPED_TRACE(idle);
+    NetBoard board;
+    const int listener = board.Listen(PORT);
+    const auto connection = board.host().Connect({CARD, PORT});
+    int fd = -1;
+    board.Run([&] {
+      fd = accept(listener, nullptr);
+      socket_enable(fd, NET_LEVEL_TCP, NET_TCP_NODELAY);
+    });
+    const std::string line(100, 'x');
+    const std::string request = noise(3000);  // Enough that taking it opens the window by an update.
+    if (idle) {
+      connection->Send(request);
+      board.RunFor(200ms);
+    }
+    board.top().ethernet(0).StallTransmitter(true);
+    if (idle) {
+      board.Run([&] {
+        std::array<u8, 3000> buffer{};
+        for (size_t taken = 0; taken < request.size();) taken += static_cast<size_t>(recv(fd, buffer));
+        udp_endpoint endpoint;
+        udp_socket(&endpoint);
+        while (m_available() > 4) udp_sendto(&endpoint, bytes_of("flood"), {CARD | 0xFF, 9});
+        udp_close(&endpoint);
+      });
+    } else {
+      board.Run([&] {
+        for (int i = 0; i < 12; ++i) send(fd, bytes_of(line));
+      });
+    }
+    board.RunFor(50ms);
+    const u32 before = connection_frames_unsent(board);
+    if (idle) {
+      board.Run([&] { send(fd, bytes_of(line)); });
+    } else {
+      connection->Send("hello");
+    }
+    board.RunFor(150ms);
+    EXPECT_EQ(connection_frames_unsent(board), before + 1);
+
+    board.top().ethernet(0).StallTransmitter(false);
+    board.Run([&] { socket_close(fd); });
+    EXPECT_TRUE(board.RunUntil([&] { return connection->peer_closed(); }, 1s));
+    EXPECT_EQ(connection->received().size(), (idle ? 1 : 12) * line.size());
+  }
 }
 
 // A wait for room ends at an event of the caller's, with what was taken, and when the peer ends its stream.

@@ -74,8 +74,8 @@ struct mfe_softc : ether_softc {
   DescriptorRing receive_ring;  // Always full: a buffer leaves it only in exchange for another.
   DescriptorRing transmit_ring;
   u32 next_received = 0;
-  u32 next_to_send = 0;
-  u32 next_sent = 0;
+  u32 next_to_send = 0;  // The frames from `next_sent` up to here are in the ring, not given back yet; the
+  u32 next_sent = 0;     // controller has sent those of the first ones that no longer have BD_READY.
 };
 
 std::array<mfe_softc, FCC_COUNT> units;
@@ -115,10 +115,11 @@ void mfe_rx_intr(mfe_softc& sc) {
   }
 }
 
-// The controller polls for ready descriptors by itself.
+// The controller polls for ready descriptors by itself. Just after the sent frames were given back, the
+// ring holds only frames still to send.
 void fill_transmit_ring(mfe_softc& sc) {
   for (; sc.next_to_send - sc.next_sent < RING_LENGTH; ++sc.next_to_send) {
-    Packet frame = ether_tx_dequeue(sc);
+    Packet frame = ether_tx_dequeue(sc, sc.next_to_send - sc.next_sent);
     if (!frame) return;
     bus::cache_write_back(frame->data, frame->length);
     sc.transmit_ring.Put(sc.next_to_send, std::move(frame));
@@ -127,10 +128,11 @@ void fill_transmit_ring(mfe_softc& sc) {
   }
 }
 
-// Under the ring mutex. The buffers of frames on their way go back to the pool, then more frames go out.
+// Under the ring mutex. The buffers of frames that have been sent go back, then more frames go out. The
+// controller sends in order, so from `next_sent` on it has sent none.
 void reclaim_and_fill(mfe_softc& sc) {
   while (sc.next_sent != sc.next_to_send && (sc.transmit_ring.Status(sc.next_sent) & BD_READY) == 0)
-    m_freem(sc.transmit_ring.Take(sc.next_sent++).Release());
+    ether_tx_sent(sc, sc.transmit_ring.Take(sc.next_sent++));
   fill_transmit_ring(sc);
 }
 
@@ -147,10 +149,11 @@ void mfe_tx_done(mfe_softc& sc) {
   reclaim_and_fill(sc);
 }
 
-u32 mfe_frames_in_ring(ether_softc& unit) {
+// A sender that is counting its frames learns at once which of them the controller has sent.
+void mfe_give_back_sent(ether_softc& unit) {
   mfe_softc& sc = driver_of(unit);
   const MutexLock hold(sc.ring_mutex);
-  return sc.next_to_send - sc.next_sent;
+  reclaim_and_fill(sc);
 }
 
 void mfe_intr(void* argument) {
@@ -186,7 +189,7 @@ void mfe_set_multicast(ether_softc& unit) {
 constexpr ether_driver_ops MFE_OPS = {.start = mfe_start,
                                       .slow_timer = mfe_link_poll,
                                       .set_multicast = mfe_set_multicast,
-                                      .frames_in_ring = mfe_frames_in_ring};
+                                      .give_back_sent = mfe_give_back_sent};
 
 std::optional<MacAddress> mac_from_environment(u32 unit) {
   const char* name = MAC_VARIABLES[unit];

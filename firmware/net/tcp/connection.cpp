@@ -6,6 +6,7 @@
 #include "base/bytes.h"
 #include "base/fixed_pool.h"
 #include "kernel/time_base.h"
+#include "net/ethernet.h"
 #include "net/interfaces.h"
 #include "net/socket.h"
 #include "net/tcp/congestion.h"
@@ -48,6 +49,18 @@ NetError tcp_attach(Socket& so) {
   tcp_congestion_init(*tp);
   if (so.Has(NET_SO_LINGER) && so.so_linger == 0) so.so_linger = INHERITED_LINGER_S;
   return NET_OK;
+}
+
+static_assert(MAX_PCBS <= ETHER_SENDERS);
+
+u8 tcp_sender_of(const tcpcb& tp) { return static_cast<u8>(pool.IndexOf(&tp) + 1); }
+
+void tcp_resume_waiting() {
+  for (size_t index = 0; index < pool.capacity(); ++index) {
+    if (!pool.IsLent(index) || !pool[index].waits_for_wire) continue;
+    pool[index].waits_for_wire = false;
+    tcp_output(pool[index]);
+  }
 }
 
 Sequence tcp_next_iss(const inpcb& pcb) {

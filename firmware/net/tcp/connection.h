@@ -62,6 +62,7 @@ struct tcpcb {
   bool ack_delayed = false;
   bool no_delay = false;
   bool fin_sent = false;
+  bool waits_for_wire = false;    // Its unit is to send some of its frames before it sends more text.
   NetError t_softerror = NET_OK;  // Reported in place of a time-out.
 
   Sequence iss;
@@ -95,6 +96,12 @@ struct tcpcb {
 };
 
 NetError tcp_attach(Socket& so);
+
+// The number by which its unit counts its frames (`mbuf::sender`).
+u8 tcp_sender_of(const tcpcb& tp);
+
+// For the network thread, when a unit has sent frames of a connection that waited for it to.
+void tcp_resume_waiting();
 
 // For a block whose two ends are known. It rises with the clock for the same two ends while a key holds,
 // and tells a stranger nothing of the numbers of others.

@@ -14,8 +14,11 @@ using enum TcpState;
 
 // A frame that arrives to find no buffer to take its place in the ring is lost, whatever it carries, and
 // small segments to a fast reader are made faster than the wire carries them. So a connection that has text
-// on its way sends no more while its unit has this many frames to send: its acknowledgements bring it back.
-constexpr u32 FRAMES_THAT_HOLD_TEXT_BACK = 16;
+// on its way sends no more while its unit has this many of its frames still to send, or more than one while
+// the pool runs low; the unit brings it back as soon as it has sent one. Others' frames, which may be
+// replies to a flood, hold nobody back.
+constexpr u32 FRAMES_A_CONNECTION_MAY_HAVE = 8;
+constexpr u32 FREE_BUFFERS_KEPT = 8;  // Fewer than echo replies leave: they give way first.
 
 // The next segment, if it turns out to be worth sending.
 struct Plan {
@@ -53,7 +56,10 @@ NetError transmit(const TcpHeader& header, Packet m) {
 
 Packet buffer_for(const tcpcb& tp, const TcpHeader& header, u32 text_length) {
   Packet m = m_get_for_output(IP_HEADER_SIZE + header.size() + text_length);
-  if (m) m->mh_if = tp.pcb->heard_on;
+  if (m) {
+    m->mh_if = tp.pcb->heard_on;
+    m->sender = tcp_sender_of(tp);
+  }
   return m;
 }
 
@@ -106,11 +112,15 @@ Plan plan_segment(tcpcb& tp, bool probe) {
   return plan;
 }
 
-bool waits_for_the_wire(const tcpcb& tp, const Plan& plan, bool probe) {
+// Text to an idle peer and an acknowledgement that is due never wait for the connection's own frames: the
+// peer waits for them.
+bool waits_for_the_wire(tcpcb& tp, const Plan& plan, bool probe) {
   if (plan.length == 0 || probe || tp.ack_now || tp.snd_nxt == tp.snd_una) return false;
   const ifnet* interface = tp.pcb->heard_on;
-  return interface != nullptr && interface->if_softc != nullptr &&
-         ether_tx_backlog(*interface->if_softc) >= FRAMES_THAT_HOLD_TEXT_BACK;
+  if (interface == nullptr || interface->if_softc == nullptr) return false;
+  const u32 limit = m_available() < FREE_BUFFERS_KEPT ? 1 : FRAMES_A_CONNECTION_MAY_HAVE;
+  tp.waits_for_wire = !ether_tx_admits(*interface->if_softc, tcp_sender_of(tp), limit);
+  return tp.waits_for_wire;
 }
 
 // Small segments wait while anything is outstanding (RFC 896), unless the user has asked for no delay.
