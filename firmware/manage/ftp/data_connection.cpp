@@ -65,4 +65,11 @@ FtpDataConnection ftp_data_open(FtpSession& session) {
   return data;
 }
 
+void ftp_data_reset(FtpDataConnection& data) {
+  const Linger reset = {.on = 1, .seconds = 0};
+  NetError error;
+  setsockopt(data.fd(), NET_LEVEL_SOCKET, NET_SO_LINGER, &reset, sizeof reset, &error);
+  data.Close();
+}
+
 }  // namespace zmx

@@ -309,6 +309,83 @@ TEST_F(FtpServer, AFailedDownloadIsNeverReportedAsDone) {
   EXPECT_EQ(ftp.Download("LIST", fetched), aborted(2));
 }
 
+// Each is far more than a client's window of 1 KB and the server's buffer hold.
+struct LongDownload {
+  const char* command;
+  const char* directory;
+};
+
+const LongDownload LONG_DOWNLOADS[] = {{"RETR long", "/[cflash]"}, {"LIST", "/[cflash]/many"}};
+
+class FtpDownloads : public FtpServer {
+ protected:
+  static constexpr sim::Time IDLE_LIMIT = 180s;  // The session's, and a download's that takes nothing.
+
+  FtpDownloads() {
+    board.Run(
+        [] {
+          ASSERT_TRUE(write_file("[cflash]/long", noise(200'000)));
+          ASSERT_EQ(fs_mkdir("[cflash]/many"), FS_OK);
+          for (int n = 0; n < 500; ++n)
+            ASSERT_TRUE(write_file("[cflash]/many/entry" + std::to_string(n), ""));
+        },
+        10min);
+  }
+};
+
+// A client whose kernel answers every window probe, but which never reads again, is cut off once it has
+// taken nothing for the limit.
+TEST_F(FtpDownloads, ADownloadThatNobodyReadsEndsAtItsLimit) {
+  for (const LongDownload& download : LONG_DOWNLOADS) {
+    SCOPED_TRACE(download.command);
+    FtpClient ftp = LoggedIn();
+    ftp.Ask(std::string("CWD ") + download.directory);
+    const sim::Host::Connection data = ftp.OpenData();
+    data->SetWindow(1024);
+    data->StallReading(true);
+    EXPECT_EQ(ftp.Ask(download.command), "150 Opening passive data connection.");
+    for (int second = 0; second < 10; ++second) {
+      data->ReadSome(960);
+      board.RunFor(1s);
+    }
+    const sim::Time stalled = board.now();
+    EXPECT_EQ(ftp.Reply(IDLE_LIMIT - 5s), "");
+    EXPECT_EQ(ftp.Reply(7s), aborted(5));
+    EXPECT_TRUE(data->was_reset());
+    EXPECT_FALSE(data->peer_closed()) << "it would take what it was sent for the whole";
+    EXPECT_EQ(ftp.Ask("QUIT"), "221 Goodbye.");
+  }
+}
+
+// Honest readers that pause or read slowly are not taken for stuck ones, however long the download, and
+// the session goes on after it.
+TEST_F(FtpDownloads, ASlowOrPausingReaderGetsTheWholeDownload) {
+  for (const LongDownload& download : LONG_DOWNLOADS) {
+    FtpClient ftp = LoggedIn();
+    ftp.Ask(std::string("CWD ") + download.directory);
+    std::string expected;
+    ASSERT_EQ(ftp.Download(download.command, expected), DONE);
+    for (const SlowReader& reader : SLOW_READERS) {
+      if (reader.loss > 0) continue;
+      SCOPED_TRACE(std::string(download.command) + ", " + reader.name);
+      const sim::Host::Connection data = ftp.OpenData();
+      begin_reading_slowly(board, *data, reader);
+      EXPECT_EQ(ftp.Ask(download.command), "150 Opening passive data connection.");
+      read_slowly(board, *data, reader, expected.size());
+      EXPECT_EQ(ftp.Reply(), DONE);
+      // The listing's own entries "." and ".." have the time of the listing.
+      const auto tail = [](const std::string& text) {
+        const size_t first_entry = text.find(" entry");
+        return first_entry == std::string::npos ? text : text.substr(first_entry);
+      };
+      EXPECT_TRUE(tail(data->received()) == tail(expected))
+          << data->received().size() << " of " << expected.size();
+      EXPECT_EQ(ftp.Ask("NOOP"), "200 Command okay.");
+    }
+    EXPECT_EQ(ftp.Ask("QUIT"), "221 Goodbye.");
+  }
+}
+
 TEST_F(FtpServer, ServesOneClientUntilItLeavesOrFallsSilent) {
   FtpClient first = LoggedIn();
   FtpClient second(board);
