@@ -61,6 +61,7 @@ class DataSender {
 
   Outcome Send(std::span<const u8> bytes);
   Outcome Send(std::string_view text) { return Send(bytes_of(text)); }
+  u32 last_taken_ms32() const { return last_taken_ms32_; }
 
  private:
   const OwnedSocket& data_;
@@ -94,8 +95,11 @@ Outcome send_file(DataSender& data, u32 size) {
 
 // What a client that stopped reading has not taken is of no use to it, and would keep the connection busy
 // for as long as its kernel answers. The reset also tells it that the transfer is not whole.
-void end_sending(const FtpSession& session, FtpDataConnection& data, Outcome outcome) {
-  if (outcome == CLIENT_NOT_READING) ftp_data_reset(data);
+void end_sending(FtpSession& session, FtpDataConnection& data, const DataSender& sender, Outcome outcome) {
+  if (outcome == CLIENT_NOT_READING) {
+    ftp_data_reset(data);
+    session.silent_since_ms32 = sender.last_taken_ms32();
+  }
   reply_outcome(session, outcome);
 }
 
@@ -186,7 +190,7 @@ void ftp_retr(FtpSession& session, char* name) {
   DataSender sender(data);
   const Outcome outcome = send_file(sender, size);
   const bool still_mounted = fs_close(file.get()) == FS_OK;
-  end_sending(session, data, outcome == COMPLETE && !still_mounted ? FILE_FAILED : outcome);
+  end_sending(session, data, sender, outcome == COMPLETE && !still_mounted ? FILE_FAILED : outcome);
 }
 
 void ftp_stor(FtpSession& session, char* name) {
@@ -220,11 +224,11 @@ void ftp_list(FtpSession& session, ListForm form) {
   if (fs_opendir(file.get(), session.directory.c_str()) == FS_OK) {
     const Outcome outcome = send_listing(session, sender, form);
     fs_closedir(file.get());
-    end_sending(session, data, outcome);
+    end_sending(session, data, sender, outcome);
   } else {
     BoundedString<FtpPath::capacity() + 32> complaint;
     complaint.Format("%s: No such file or directory.\r\n", session.directory.c_str());
-    end_sending(session, data, sender.Send(complaint.view()));
+    end_sending(session, data, sender, sender.Send(complaint.view()));
   }
 }
 

@@ -18,6 +18,7 @@ constexpr char DONE[] = "226 Transfer complete.";
 constexpr char SYNTAX_ERROR[] = "501 Syntax error in parameters or arguments.";
 constexpr char NOT_TAKEN[] = "550 Requested action not taken, internal error -1.";
 constexpr char TOO_LONG[] = "550 Path name too long.";
+constexpr sim::Time IDLE_LIMIT = 180s;  // A session's, and a download's that takes nothing.
 
 std::string aborted(int code) {
   return "451 Requested file action aborted, internal error " + std::to_string(code) + ".";
@@ -270,6 +271,39 @@ TEST_F(FtpServer, AFailedDataConnectionLeavesTheFileAsItWas) {
   EXPECT_EQ(card.Read("/f"), "contents");
 }
 
+// A client that asks for a transfer and never connects, or whose host never answers the card's call, has
+// been silent since it asked: each wait has a limit of its own, and the session's counts from the command.
+TEST_F(FtpServer, AWaitForADataConnectionHoldsTheServerOnlyForTheSessionsLimit) {
+  constexpr u16 SILENT_PORT = 1025;
+  board.lan(sim::BACKPLANE_B).SetFilter([](const sim::Station& /*sender*/, sim::ByteView frame) {
+    const std::optional<sim::IpPacket> packet = sim::IpPacket::InFrame(frame);
+    const std::optional<sim::TcpSegment> segment = packet ? sim::TcpSegment::Decode(*packet) : std::nullopt;
+    return !segment || segment->to.port != SILENT_PORT;
+  });
+  card.Write("/f", "contents");
+  struct Wait {
+    const char* name;
+    const char* choice;
+    sim::Time limit;
+    const char* refusal;
+  };
+  const Wait waits[] = {
+      {"a passive one that nobody connects to", "PASV", 30s, "425 Can't open passive data connection."},
+      {"an active one that nobody answers", "PORT 10,10,0,250,4,1", 75s, "425 Can't open data connection."},
+  };
+  for (const Wait& wait : waits) {
+    SCOPED_TRACE(wait.name);
+    FtpClient ftp = LoggedIn();
+    ftp.Ask(wait.choice);
+    ftp.control().SendLine("RETR f");
+    const sim::Time asked = board.now();
+    EXPECT_EQ(ftp.Reply(wait.limit + 2s), wait.refusal);
+    EXPECT_GE(board.now() - asked, wait.limit - 1s) << "it did not wait";
+    EXPECT_EQ(ftp.Reply(asked + IDLE_LIMIT - 2s - board.now()), "");
+    EXPECT_EQ(ftp.Reply(4s), "223 Inactivity timeout, closing connection");
+  }
+}
+
 TEST_F(FtpServer, AFailedUploadIsNeverReportedAsDone) {
   FtpClient ftp = LoggedIn();
   for (const bool reset : {true, false}) {
@@ -319,8 +353,6 @@ const LongDownload LONG_DOWNLOADS[] = {{"RETR long", "/[cflash]"}, {"LIST", "/[c
 
 class FtpDownloads : public FtpServer {
  protected:
-  static constexpr sim::Time IDLE_LIMIT = 180s;  // The session's, and a download's that takes nothing.
-
   FtpDownloads() {
     board.Run(
         [] {
@@ -334,7 +366,8 @@ class FtpDownloads : public FtpServer {
 };
 
 // A client whose kernel answers every window probe, but which never reads again, is cut off once it has
-// taken nothing for the limit.
+// taken nothing for the limit. Its session has then been silent as long, and a newcomer waiting meanwhile
+// is greeted.
 TEST_F(FtpDownloads, ADownloadThatNobodyReadsEndsAtItsLimit) {
   for (const LongDownload& download : LONG_DOWNLOADS) {
     SCOPED_TRACE(download.command);
@@ -343,17 +376,27 @@ TEST_F(FtpDownloads, ADownloadThatNobodyReadsEndsAtItsLimit) {
     const sim::Host::Connection data = ftp.OpenData();
     data->SetWindow(1024);
     data->StallReading(true);
-    EXPECT_EQ(ftp.Ask(download.command), "150 Opening passive data connection.");
+    // With the next request, as a client that fetches several may send it: that one waits for nobody.
+    EXPECT_EQ(ftp.Ask(std::string(download.command) + "\r\nPASV\r\n" + download.command),
+              "150 Opening passive data connection.");
     for (int second = 0; second < 10; ++second) {
       data->ReadSome(960);
       board.RunFor(1s);
     }
     const sim::Time stalled = board.now();
+    Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
     EXPECT_EQ(ftp.Reply(IDLE_LIMIT - 5s), "");
+    EXPECT_EQ(newcomer.connection().received(), "");  // It waits to be served.
     EXPECT_EQ(ftp.Reply(7s), aborted(5));
     EXPECT_TRUE(data->was_reset());
     EXPECT_FALSE(data->peer_closed()) << "it would take what it was sent for the whole";
-    EXPECT_EQ(ftp.Ask("QUIT"), "221 Goodbye.");
+    EXPECT_EQ(ftp.Reply(1s), "223 Inactivity timeout, closing connection");
+    EXPECT_TRUE(Ends(ftp.control().connection()));
+    EXPECT_NE(newcomer.ReadThrough("220 Type QUOTE HELP for information.\r\n", 1s), "");
+    EXPECT_LE(board.now() - stalled, IDLE_LIMIT + 4s);
+    newcomer.SendLine("QUIT");
+    newcomer.connection().Close();
+    EXPECT_TRUE(Ends(newcomer.connection()));
   }
 }
 
