@@ -31,6 +31,7 @@ void read_slowly(Frame& frame, sim::TcpConnection& connection, const SlowReader&
     frame.RunFor(reader.every);
     if (lan.cut() && frame.now() - start >= reader.cut) lan.Cut(false);
   }
+  lan.Cut(false);  // It may have had everything before the cut was over.
 }
 
 }  // namespace zmx::test

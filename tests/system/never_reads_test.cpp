@@ -1,18 +1,20 @@
 // A client that has the card talk to it and never reads keeps what its service gives one client: telnet's
 // session until the next client takes it over, at once; FTP's until the session's own limit, while newcomers
-// are turned away. It is not reset for reading nothing.
+// are turned away or wait. Its control connection is not reset for reading nothing.
 #include <gtest/gtest.h>
 
 #include "sim/peers/host.h"
 #include "sim/peers/tcp_connection.h"
 #include "tests/support/frame.h"
+#include "tests/support/ftp_client.h"
+#include "tests/support/noise.h"
+#include "tests/system/watcher.h"
 
 namespace zmx::test {
 namespace {
 
-constexpr u16 FTP = 21;
-constexpr u16 TELNET = 23;
 constexpr sim::Time LOGIN_LIMIT = 60s;
+constexpr sim::Time IDLE_LIMIT = 180s;
 
 struct Door {
   u16 port;
@@ -48,6 +50,39 @@ TEST(NeverReads, AClientThatNeverReadsKeepsOnlyWhatItsServiceGivesOneClient) {
     last.connection().Close();
     frame.RunFor(1s);
   }
+}
+
+// A download that a logged-in client asks for and never reads, from a window of 1 KB that its kernel keeps
+// answering for, ends once it has taken nothing for the limit, and so does its session: the newcomer who
+// waited meanwhile is greeted. Every other service serves the watcher throughout.
+TEST(NeverReads, ADownloadThatNobodyReadsHoldsFtpOnlyForTheSessionsLimit) {
+  zmx::test::Setup setup;
+  setup.prepare = [](Slot /*slot*/, sim::Memories& memories) { FtpClient::Provision(memories); };
+  Frame frame = Frame::Started(setup);
+  Watcher watcher(frame, false);
+  watcher.Begin();
+  watcher.Hold({FTP});
+  frame.RunFor(PATIENCE);  // The watcher's last visit ends.
+
+  FtpClient ftp(frame);
+  ASSERT_TRUE(ftp.LogIn());
+  ASSERT_EQ(ftp.Upload("long", noise(400'000)), "226 Transfer complete.");
+  const sim::Host::Connection data = ftp.OpenData();
+  data->SetWindow(1024);
+  data->StallReading(true);
+  ASSERT_EQ(ftp.Ask("RETR long"), "150 Opening passive data connection.");
+  const sim::Time asked = frame.now();
+  Client newcomer = frame.Connect(frame.top(), FTP, frame.host(NEWCOMER));
+
+  EXPECT_EQ(ftp.Reply(IDLE_LIMIT + PATIENCE), "451 Requested file action aborted, internal error 5.");
+  EXPECT_TRUE(data->was_reset());
+  EXPECT_NE(newcomer.ReadThrough("220 Type QUOTE HELP for information.\r\n", PATIENCE), "");
+  EXPECT_LE(frame.now() - asked, IDLE_LIMIT + PATIENCE);
+  newcomer.SendLine("QUIT");
+  newcomer.connection().Close();
+  watcher.Hold({});
+  frame.RunFor(BETWEEN_VISITS + PATIENCE);
+  EXPECT_EQ(watcher.Misses(), "");
 }
 
 }  // namespace

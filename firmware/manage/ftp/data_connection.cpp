@@ -1,5 +1,6 @@
 #include "manage/ftp/data_connection.h"
 
+#include "kernel/time_base.h"
 #include "kernel/timeout.h"
 #include "manage/socket_wait.h"
 #include "net/ftp_syntax.h"
@@ -45,13 +46,18 @@ void ftp_pasv(FtpSession& session, char* /*argument*/) {
   ftp_reply(session, 227, "Entering passive move (%u,%u,%u,%u,%u,%u).", n[0], n[1], n[2], n[3], n[4], n[5]);
 }
 
+// Each wait has a limit of its own: the accept's here, the connect's in TCP. A client that is not there by
+// then has been silent since it asked.
 FtpDataConnection ftp_data_connect(FtpSession& session) {
+  const u32 asked_ms32 = tb_now_ms32();
   const OwnedSocket listener = std::move(session.passive);
   const bool passive = listener.IsOpen();
   OwnedSocket data = passive ? accept_from(listener, session.peer.address)
                              : OwnedSocket::Connected(session.data_address, FTP_DATA_PORT);
-  if (!data.IsOpen())
+  if (!data.IsOpen()) {
+    session.silent_since_ms32 = asked_ms32;
     ftp_reply(session, 425, passive ? "Can't open passive data connection." : "Can't open data connection.");
+  }
   return {std::move(data), passive};
 }
 
@@ -63,6 +69,13 @@ FtpDataConnection ftp_data_open(FtpSession& session) {
   FtpDataConnection data = ftp_data_connect(session);
   if (data.IsOpen()) ftp_data_announce(session, data);
   return data;
+}
+
+void ftp_data_reset(FtpDataConnection& data) {
+  const Linger reset = {.on = 1, .seconds = 0};
+  NetError error;
+  setsockopt(data.fd(), NET_LEVEL_SOCKET, NET_SO_LINGER, &reset, sizeof reset, &error);
+  data.Close();
 }
 
 }  // namespace zmx

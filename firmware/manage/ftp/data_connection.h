@@ -20,4 +20,7 @@ void ftp_data_announce(const FtpSession& session, const FtpDataConnection& data)
 // Both at once.
 FtpDataConnection ftp_data_open(FtpSession& session);
 
+// Closes it at once, with a reset, dropping what the client has not taken.
+void ftp_data_reset(FtpDataConnection& data);
+
 }  // namespace zmx

@@ -1,6 +1,7 @@
 #include "manage/ftp/ftp_server.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/c_string.h"
 #include "kernel/thread.h"
@@ -33,23 +34,18 @@ FtpPath first_directory() {
   return directory;
 }
 
-void take_byte(FtpSession& session, FtpLineReader& reader, char byte) {
+// True when a line is complete, and has been answered.
+bool take_byte(FtpSession& session, FtpLineReader& reader, char byte) {
   const FtpLineReader::Result result = reader.Add(byte);
-  if (result == FtpLineReader::Result::INCOMPLETE) return;
-  if (result == FtpLineReader::Result::TOO_LONG) return ftp_reply(session, 500, "Command line too long.");
-
-  // A zero byte would cut a name short, and the command would act on another file.
-  if (strlen(reader.line()) != reader.line_length()) return ftp_reply_syntax_error(session);
-  ftp_execute(session, reader.line());
-}
-
-void take_input(FtpSession& session, FtpLineReader& reader) {
-  std::array<u8, 256> received;
-  const int count = session.control.Receive(received);
-  if (count <= 0) session.closing = true;
-  for (int i = 0; i < count && !session.replies_cut_off; ++i)
-    take_byte(session, reader, static_cast<char>(received[i]));
-  if (session.replies_cut_off) session.closing = true;
+  if (result == FtpLineReader::Result::INCOMPLETE) return false;
+  if (result == FtpLineReader::Result::TOO_LONG) {
+    ftp_reply(session, 500, "Command line too long.");
+  } else if (strlen(reader.line()) != reader.line_length()) {
+    ftp_reply_syntax_error(session);  // A zero byte would cut a name short, and act on another file.
+  } else {
+    ftp_execute(session, reader.line());
+  }
+  return true;
 }
 
 u32 left_of(u32 limit_ms, u32 since) {
@@ -69,7 +65,7 @@ class SessionLimits {
     const u32 idle_ms = left_of(IDLE_LIMIT_MS, last_heard_);
     return was_logged_in_ ? idle_ms : std::min(idle_ms, left_of(LOGIN_LIMIT_MS, login_from_));
   }
-  void Heard() { last_heard_ = tb_now_ms32(); }
+  void Heard(u32 at = tb_now_ms32()) { last_heard_ = at; }
   bool IsLoginLate() const { return !was_logged_in_ && left_of(LOGIN_LIMIT_MS, login_from_) == 0; }
   bool IsSilentTooLong() const { return left_of(IDLE_LIMIT_MS, last_heard_) == 0; }
 
@@ -88,6 +84,34 @@ bool input_waiting(const OwnedSocket& control) {
   const bool waiting = sema_try_procure(data);
   (waiting ? recv_complete : recv_cancel)(control.fd());
   return waiting;
+}
+
+void end_silent_session(FtpSession& session) {
+  ftp_reply(session, 223, "Inactivity timeout, closing connection");
+  session.closing = true;
+}
+
+// Runs the commands that have arrived, all of them even after a QUIT. The time that one takes is the
+// server's, so the silence counts from its end, unless it gave up waiting for a client that fell silent in
+// it: then from the last that it heard, and a session silent for too long by then ends before the commands
+// sent with it can wait again.
+void take_input(FtpSession& session, FtpLineReader& reader, SessionLimits& limits, bool news) {
+  std::array<u8, 256> received;
+  const int count = session.control.Receive(received);
+  if (count <= 0) session.closing = true;
+  bool silent_too_long = false;
+  for (int i = 0; i < count && !silent_too_long && !session.replies_cut_off; ++i) {
+    if (!take_byte(session, reader, static_cast<char>(received[i]))) continue;
+    if (const std::optional<u32> since = std::exchange(session.silent_since_ms32, std::nullopt)) {
+      limits.Heard(*since);
+      news = false;  // What follows in this input was sent before that silence.
+      silent_too_long = limits.IsSilentTooLong();
+    } else if (news) {
+      limits.Heard();
+    }
+  }
+  if (silent_too_long) end_silent_session(session);
+  if (session.replies_cut_off) session.closing = true;
 }
 
 void serve_next_client(const OwnedSocket& listener) {
@@ -110,19 +134,17 @@ void serve_next_client(const OwnedSocket& listener) {
     if (woken == Woken::BY_CLIENT) {
       ftp_turn_away(listener, session.peer);
     } else if (woken == Woken::BY_DATA) {
-      // Its replies have the session's limit from when it was read; silence counts from when it is done.
+      // Its replies have the session's limit from when it was read.
       if (news) limits.Heard();
       session.replies_end_ms32 = tb_now_ms32() + limits.LeftMs(session);
-      take_input(session, reader);
-      if (news) limits.Heard();
+      take_input(session, reader, limits, news);
     } else if (woken == Woken::LISTENER_LOST) {
       session.closing = true;  // It would wake the loop again at once, and the thread then ends.
     } else if (limits.IsLoginLate()) {
       ftp_reply(session, 421, "No login within a minute, closing connection.");
       session.closing = true;
     } else if (limits.IsSilentTooLong()) {
-      ftp_reply(session, 223, "Inactivity timeout, closing connection");
-      session.closing = true;
+      end_silent_session(session);
     }
   }
 }

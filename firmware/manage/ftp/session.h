@@ -17,6 +17,10 @@ struct FtpSession {
   bool logged_in = false;
   bool closing = false;  // Once the input that has arrived is done with.
 
+  // Set by a command that gave up waiting for the client: when it last heard of it. The session's silence
+  // counts from then, and not from the end of the command, or each such wait would add to the session's.
+  std::optional<u32> silent_since_ms32{};
+
   // A reply waits for a client that reads, however slowly, but only within the session's own limit, and
   // meanwhile newcomers to the listener are turned away. One that was cut off at the limit ends the session.
   const OwnedSocket* listener = nullptr;

@@ -1,7 +1,10 @@
 #include "manage/ftp/transfers.h"
 
+#include <algorithm>
+
 #include "board/rtc.h"
 #include "kernel/print.h"
+#include "kernel/time_base.h"
 #include "manage/ftp/data_connection.h"
 #include "manage/socket_wait.h"
 #include "storage/files/files.h"
@@ -10,11 +13,19 @@ namespace zmx {
 namespace {
 
 constexpr u32 UPLOAD_IDLE_LIMIT_MS = 5000;
+constexpr u32 READER_IDLE_LIMIT_MS = 180'000;  // That of a silent session.
+constexpr u32 READER_CHECK_MS = 1000;          // How closely that limit is kept.
 constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The client is told the number, or the file interface's own negative one.
-enum Outcome : int { COMPLETE = 0, FILE_FAILED = 2, CONNECTION_FAILED = 3, CLIENT_IDLE = 4 };
+enum Outcome : int {
+  COMPLETE = 0,
+  FILE_FAILED = 2,
+  CONNECTION_FAILED = 3,
+  CLIENT_IDLE = 4,
+  CLIENT_NOT_READING = 5,
+};
 
 NeverDestroyed<FileSysFile> file;
 constexpr size_t TRANSFER_SIZE = 32768;
@@ -41,15 +52,55 @@ u32 file_size() {
   return size;
 }
 
+// Sends on a data connection for as long as its client takes bytes now and then, however few. One that
+// takes none for the limit has stopped reading: its kernel may answer window probes for ever, and the
+// server, which serves one client at a time, would be its own.
+class DataSender {
+ public:
+  explicit DataSender(const OwnedSocket& data) : data_(data) {}
+
+  Outcome Send(std::span<const u8> bytes);
+  Outcome Send(std::string_view text) { return Send(bytes_of(text)); }
+  u32 last_taken_ms32() const { return last_taken_ms32_; }
+
+ private:
+  const OwnedSocket& data_;
+  u32 last_taken_ms32_ = tb_now_ms32();
+};
+
+Outcome DataSender::Send(std::span<const u8> bytes) {
+  while (!bytes.empty()) {
+    const u32 idle_ms = tb_now_ms32() - last_taken_ms32_;
+    if (idle_ms >= READER_IDLE_LIMIT_MS) return CLIENT_NOT_READING;
+    const size_t left = bytes.size();
+    const SocketWait wait = {.connection = &data_,
+                             .limit_ms = std::min(READER_IDLE_LIMIT_MS - idle_ms, READER_CHECK_MS)};
+    if (send_all(wait, bytes) == Sent::FAILED) return CONNECTION_FAILED;
+    if (bytes.size() < left) last_taken_ms32_ = tb_now_ms32();
+  }
+  return COMPLETE;
+}
+
 // A read error looks like the end of the file, so the size decides.
-Outcome send_file(const OwnedSocket& data, u32 size) {
+Outcome send_file(DataSender& data, u32 size) {
   for (u32 sent = 0; sent < size;) {
     const auto count = static_cast<u32>(fs_read(file.get(), buffer.data(), 1, buffer.size()));
     if (count == 0) return FILE_FAILED;
-    if (!data.Send(std::span(buffer).first(count))) return CONNECTION_FAILED;
+    if (const Outcome outcome = data.Send(std::span(buffer).first(count)); outcome != COMPLETE)
+      return outcome;
     sent += count;
   }
   return COMPLETE;
+}
+
+// What a client that stopped reading has not taken is of no use to it, and would keep the connection busy
+// for as long as its kernel answers. The reset also tells it that the transfer is not whole.
+void end_sending(FtpSession& session, FtpDataConnection& data, const DataSender& sender, Outcome outcome) {
+  if (outcome == CLIENT_NOT_READING) {
+    ftp_data_reset(data);
+    session.silent_since_ms32 = sender.last_taken_ms32();
+  }
+  reply_outcome(session, outcome);
 }
 
 Outcome receive_file(const OwnedSocket& data) {
@@ -65,30 +116,32 @@ Outcome receive_file(const OwnedSocket& data) {
 // The lines of one listing, in the style of "ls -l" that clients know how to read.
 class Listing {
  public:
-  Listing(const OwnedSocket& data, ListForm form) : data_(data), form_(form) {}
+  Listing(DataSender& data, ListForm form) : data_(data), form_(form) {}
 
-  bool Send(const FileSysDirEntry& entry) const;
+  Outcome Send(const FileSysDirEntry& entry) const;
 
   // The top of a volume has no such entries of its own, and neither has the root.
-  bool SendDotEntries(const FtpPath& directory) const {
+  Outcome SendDotEntries(const FtpPath& directory) const {
     if (directory == "/") return SendDotEntry(".");
-    return !directory.view().ends_with("]/") || (SendDotEntry(".") && SendDotEntry(".."));
+    if (!directory.view().ends_with("]/")) return COMPLETE;
+    const Outcome outcome = SendDotEntry(".");
+    return outcome == COMPLETE ? SendDotEntry("..") : outcome;
   }
 
  private:
-  bool SendDotEntry(std::string_view name) const {
+  Outcome SendDotEntry(std::string_view name) const {
     FileSysDirEntry entry;
     entry.name.Assign(name);
     fs_dirent_set_now(&entry, true);
     return Send(entry);
   }
 
-  const OwnedSocket& data_;
+  DataSender& data_;
   const ListForm form_;
   const int this_year_ = rtc_get_year();
 };
 
-bool Listing::Send(const FileSysDirEntry& entry) const {
+Outcome Listing::Send(const FileSysDirEntry& entry) const {
   BoundedString<128> line;
   if (form_ == ListForm::LONG) {
     const auto [date, time] = entry.written;
@@ -103,13 +156,13 @@ bool Listing::Send(const FileSysDirEntry& entry) const {
   return data_.Send(line.view());
 }
 
-Outcome send_listing(const FtpSession& session, const OwnedSocket& data, ListForm form) {
+Outcome send_listing(const FtpSession& session, DataSender& data, ListForm form) {
   const Listing listing(data, form);
-  if (!listing.SendDotEntries(session.directory)) return CONNECTION_FAILED;
+  if (const Outcome outcome = listing.SendDotEntries(session.directory); outcome != COMPLETE) return outcome;
   u32 bytes = 0;
   u32 files = 0;
   for (FileSysDirEntry entry; fs_readdir(file.get(), &entry) == FS_OK; ++files) {
-    if (!listing.Send(entry)) return CONNECTION_FAILED;
+    if (const Outcome outcome = listing.Send(entry); outcome != COMPLETE) return outcome;
     bytes += entry.size;
   }
   if (fs_listing_failed(file.get())) return FILE_FAILED;
@@ -129,10 +182,15 @@ void ftp_retr(FtpSession& session, char* name) {
   path.Append(name);
   if (!open_for_reading(session, path.c_str())) return;
   const u32 size = file_size();
-  const FtpDataConnection data = ftp_data_open(session);
-  const Outcome outcome = data.IsOpen() ? send_file(data, size) : CONNECTION_FAILED;
+  FtpDataConnection data = ftp_data_open(session);
+  if (!data.IsOpen()) {
+    fs_close(file.get());
+    return;
+  }
+  DataSender sender(data);
+  const Outcome outcome = send_file(sender, size);
   const bool still_mounted = fs_close(file.get()) == FS_OK;
-  if (data.IsOpen()) reply_outcome(session, outcome == COMPLETE && !still_mounted ? FILE_FAILED : outcome);
+  end_sending(session, data, sender, outcome == COMPLETE && !still_mounted ? FILE_FAILED : outcome);
 }
 
 void ftp_stor(FtpSession& session, char* name) {
@@ -160,15 +218,17 @@ void ftp_size(FtpSession& session, char* name) {
 }
 
 void ftp_list(FtpSession& session, ListForm form) {
-  const FtpDataConnection data = ftp_data_open(session);
+  FtpDataConnection data = ftp_data_open(session);
   if (!data.IsOpen()) return;
+  DataSender sender(data);
   if (fs_opendir(file.get(), session.directory.c_str()) == FS_OK) {
-    reply_outcome(session, send_listing(session, data, form));
+    const Outcome outcome = send_listing(session, sender, form);
     fs_closedir(file.get());
+    end_sending(session, data, sender, outcome);
   } else {
     BoundedString<FtpPath::capacity() + 32> complaint;
     complaint.Format("%s: No such file or directory.\r\n", session.directory.c_str());
-    reply_outcome(session, data.Send(complaint.view()) ? COMPLETE : CONNECTION_FAILED);
+    end_sending(session, data, sender, sender.Send(complaint.view()));
   }
 }
 

@@ -18,6 +18,7 @@ constexpr char DONE[] = "226 Transfer complete.";
 constexpr char SYNTAX_ERROR[] = "501 Syntax error in parameters or arguments.";
 constexpr char NOT_TAKEN[] = "550 Requested action not taken, internal error -1.";
 constexpr char TOO_LONG[] = "550 Path name too long.";
+constexpr sim::Time IDLE_LIMIT = 180s;  // A session's, and a download's that takes nothing.
 
 std::string aborted(int code) {
   return "451 Requested file action aborted, internal error " + std::to_string(code) + ".";
@@ -270,6 +271,39 @@ TEST_F(FtpServer, AFailedDataConnectionLeavesTheFileAsItWas) {
   EXPECT_EQ(card.Read("/f"), "contents");
 }
 
+// A client that asks for a transfer and never connects, or whose host never answers the card's call, has
+// been silent since it asked: each wait has a limit of its own, and the session's counts from the command.
+TEST_F(FtpServer, AWaitForADataConnectionHoldsTheServerOnlyForTheSessionsLimit) {
+  constexpr u16 SILENT_PORT = 1025;
+  board.lan(sim::BACKPLANE_B).SetFilter([](const sim::Station& /*sender*/, sim::ByteView frame) {
+    const std::optional<sim::IpPacket> packet = sim::IpPacket::InFrame(frame);
+    const std::optional<sim::TcpSegment> segment = packet ? sim::TcpSegment::Decode(*packet) : std::nullopt;
+    return !segment || segment->to.port != SILENT_PORT;
+  });
+  card.Write("/f", "contents");
+  struct Wait {
+    const char* name;
+    const char* choice;
+    sim::Time limit;
+    const char* refusal;
+  };
+  const Wait waits[] = {
+      {"a passive one that nobody connects to", "PASV", 30s, "425 Can't open passive data connection."},
+      {"an active one that nobody answers", "PORT 10,10,0,250,4,1", 75s, "425 Can't open data connection."},
+  };
+  for (const Wait& wait : waits) {
+    SCOPED_TRACE(wait.name);
+    FtpClient ftp = LoggedIn();
+    ftp.Ask(wait.choice);
+    ftp.control().SendLine("RETR f");
+    const sim::Time asked = board.now();
+    EXPECT_EQ(ftp.Reply(wait.limit + 2s), wait.refusal);
+    EXPECT_GE(board.now() - asked, wait.limit - 1s) << "it did not wait";
+    EXPECT_EQ(ftp.Reply(asked + IDLE_LIMIT - 2s - board.now()), "");
+    EXPECT_EQ(ftp.Reply(4s), "223 Inactivity timeout, closing connection");
+  }
+}
+
 TEST_F(FtpServer, AFailedUploadIsNeverReportedAsDone) {
   FtpClient ftp = LoggedIn();
   for (const bool reset : {true, false}) {
@@ -307,6 +341,92 @@ TEST_F(FtpServer, AFailedDownloadIsNeverReportedAsDone) {
   EXPECT_EQ(ftp.Download("RETR f", fetched), aborted(2));
   board.disk().SetBadSector(19);  // The root directory.
   EXPECT_EQ(ftp.Download("LIST", fetched), aborted(2));
+}
+
+// Each is far more than a client's window of 1 KB and the server's buffer hold.
+struct LongDownload {
+  const char* command;
+  const char* directory;
+};
+
+const LongDownload LONG_DOWNLOADS[] = {{"RETR long", "/[cflash]"}, {"LIST", "/[cflash]/many"}};
+
+class FtpDownloads : public FtpServer {
+ protected:
+  FtpDownloads() {
+    board.Run(
+        [] {
+          ASSERT_TRUE(write_file("[cflash]/long", noise(200'000)));
+          ASSERT_EQ(fs_mkdir("[cflash]/many"), FS_OK);
+          for (int n = 0; n < 500; ++n)
+            ASSERT_TRUE(write_file("[cflash]/many/entry" + std::to_string(n), ""));
+        },
+        10min);
+  }
+};
+
+// A client whose kernel answers every window probe, but which never reads again, is cut off once it has
+// taken nothing for the limit. Its session has then been silent as long, and a newcomer waiting meanwhile
+// is greeted.
+TEST_F(FtpDownloads, ADownloadThatNobodyReadsEndsAtItsLimit) {
+  for (const LongDownload& download : LONG_DOWNLOADS) {
+    SCOPED_TRACE(download.command);
+    FtpClient ftp = LoggedIn();
+    ftp.Ask(std::string("CWD ") + download.directory);
+    const sim::Host::Connection data = ftp.OpenData();
+    data->SetWindow(1024);
+    data->StallReading(true);
+    // With the next request, as a client that fetches several may send it: that one waits for nobody.
+    EXPECT_EQ(ftp.Ask(std::string(download.command) + "\r\nPASV\r\n" + download.command),
+              "150 Opening passive data connection.");
+    for (int second = 0; second < 10; ++second) {
+      data->ReadSome(960);
+      board.RunFor(1s);
+    }
+    const sim::Time stalled = board.now();
+    Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
+    EXPECT_EQ(ftp.Reply(IDLE_LIMIT - 5s), "");
+    EXPECT_EQ(newcomer.connection().received(), "");  // It waits to be served.
+    EXPECT_EQ(ftp.Reply(7s), aborted(5));
+    EXPECT_TRUE(data->was_reset());
+    EXPECT_FALSE(data->peer_closed()) << "it would take what it was sent for the whole";
+    EXPECT_EQ(ftp.Reply(1s), "223 Inactivity timeout, closing connection");
+    EXPECT_TRUE(Ends(ftp.control().connection()));
+    EXPECT_NE(newcomer.ReadThrough("220 Type QUOTE HELP for information.\r\n", 1s), "");
+    EXPECT_LE(board.now() - stalled, IDLE_LIMIT + 4s);
+    newcomer.SendLine("QUIT");
+    newcomer.connection().Close();
+    EXPECT_TRUE(Ends(newcomer.connection()));
+  }
+}
+
+// Honest readers that pause or read slowly are not taken for stuck ones, however long the download, and
+// the session goes on after it.
+TEST_F(FtpDownloads, ASlowOrPausingReaderGetsTheWholeDownload) {
+  for (const LongDownload& download : LONG_DOWNLOADS) {
+    FtpClient ftp = LoggedIn();
+    ftp.Ask(std::string("CWD ") + download.directory);
+    std::string expected;
+    ASSERT_EQ(ftp.Download(download.command, expected), DONE);
+    for (const SlowReader& reader : SLOW_READERS) {
+      if (reader.loss > 0) continue;
+      SCOPED_TRACE(std::string(download.command) + ", " + reader.name);
+      const sim::Host::Connection data = ftp.OpenData();
+      begin_reading_slowly(board, *data, reader);
+      EXPECT_EQ(ftp.Ask(download.command), "150 Opening passive data connection.");
+      read_slowly(board, *data, reader, expected.size());
+      EXPECT_EQ(ftp.Reply(), DONE);
+      // The listing's own entries "." and ".." have the time of the listing.
+      const auto tail = [](const std::string& text) {
+        const size_t first_entry = text.find(" entry");
+        return first_entry == std::string::npos ? text : text.substr(first_entry);
+      };
+      EXPECT_TRUE(tail(data->received()) == tail(expected))
+          << data->received().size() << " of " << expected.size();
+      EXPECT_EQ(ftp.Ask("NOOP"), "200 Command okay.");
+    }
+    EXPECT_EQ(ftp.Ask("QUIT"), "221 Goodbye.");
+  }
 }
 
 TEST_F(FtpServer, ServesOneClientUntilItLeavesOrFallsSilent) {
