@@ -32,17 +32,6 @@ const Lag LAGS[] = {
 
 int source_of(int output) { return (output * 7 + 3) % OUTPUTS + 1; }
 
-// The last source that the lines name for each output of level V.
-std::map<int, int> last_tallies(const std::string& received) {
-  std::map<int, int> tallies;
-  for (size_t at = received.find(".UV"); at != std::string::npos; at = received.find(".UV", at + 1)) {
-    int output = 0;
-    int source = 0;
-    if (std::sscanf(received.c_str() + at, ".UV%d,%d", &output, &source) == 2) tallies[output] = source;
-  }
-  return tallies;
-}
-
 void expect_tallies_match_cards(Frame& frame, const std::string& received, const std::string& who) {
   const std::map<int, int> tallies = last_tallies(received);
   for (int output = 1; output <= BURST; ++output)

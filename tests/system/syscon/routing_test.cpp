@@ -73,9 +73,10 @@ TEST(CoreRouting, LosesNoTakeWhileTheControlPortsHaveNoBufferFree) {
 
 // The core's reader of the pipe waits for room in its queue to the router when the router's own lock tally
 // comes back, and that queue drains only as fast as the router takes what the core passes. So the router's
-// refusals must not wait for that reader, or nothing moves in the pipe again. Here the core's end writes a
-// long run of refused requests, which the core's sender waits behind, while five clients fill the queue.
-TEST(CoreRouting, RefusalsOnThePipeWaitForNoOne) {
+// refusals must not wait for that reader, or nothing moves in the pipe again; but its tallies must, or the
+// core's table and what its clients hear fall behind the router's. Here the core's end writes a long run of
+// refused requests, which the core's sender waits behind, while five clients fill the queue.
+TEST(CoreRouting, RefusalsOnThePipeWaitForNoOneAndTalliesAreNeverLost) {
   Board board(Boot::FIRMWARE, master());
   board.RunUntilReady();
   board.RunFor(CORE_START);
@@ -98,6 +99,19 @@ TEST(CoreRouting, RefusalsOnThePipeWaitForNoOne) {
   board.RunFor(10s);
   EXPECT_TRUE(*passed);
   for (int output = 11; output <= 510; ++output) ASSERT_EQ(board.InputAt(output), 7) << output;
+  for (size_t c = 0; c < clients.size(); ++c) {
+    const std::map<int, int> heard = last_tallies(clients[c].ReadAll());
+    for (int output = 11; output <= 510; ++output)
+      ASSERT_EQ(heard.contains(output) ? heard.at(output) : 0, 7) << "client " << c << ", output " << output;
+  }
+  Client routers = board.Connect(board.top(), 3737);
+  for (int output = 11; output <= 510; ++output) {
+    const std::string asked = ".IV" + std::to_string(output);
+    char carries[16];
+    std::snprintf(carries, sizeof carries, ".AV%03d,007", output);
+    ASSERT_EQ(clients[0].Ask(asked), carries) << "the core's table";
+    ASSERT_EQ(routers.Ask(asked), carries) << "the router's table";
+  }
   u32 dropped = 0;
   board.Run([&] { dropped = ipfb_find(PORT_FC_PIPE, 0)->work_area->counters.no_output_queue; });
   EXPECT_GT(dropped, 0u) << "each refusal without room is counted";

@@ -3,6 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <map>
+
 #include "sim/peers/host.h"
 #include "tests/support/frame.h"
 
@@ -48,6 +51,17 @@ struct Exchange {
   std::string request;
   Lines replies;
 };
+
+// The last source that the lines name for each output of level V.
+inline std::map<int, int> last_tallies(const std::string& received) {
+  std::map<int, int> tallies;
+  for (size_t at = received.find(".UV"); at != std::string::npos; at = received.find(".UV", at + 1)) {
+    int output = 0;
+    int source = 0;
+    if (std::sscanf(received.c_str() + at, ".UV%d,%d", &output, &source) == 2) tallies[output] = source;
+  }
+  return tallies;
+}
 
 inline void converse(Client& client, const std::vector<Exchange>& exchanges) {
   for (const auto& [request, replies] : exchanges) {
