@@ -145,12 +145,13 @@ void prot_send(PacketBuffer& message) {
 // The core's reader of the pipe may be waiting for the core's sender (for room in their queue to this end),
 // and that sender for this end to take what it passes; an answer that waited for the reader would close the
 // loop. The core acts on no answer here: it asks nothing, and a refusal tells it nothing. So an answer on the
-// pipe that finds no output buffer free is dropped, and counted as one that had no output queue.
+// pipe that finds no output buffer free is dropped, and counted with the messages lost for want of a buffer;
+// on the pipe nothing else is counted there, since what the core passes waits for one.
 void PCB::Send(std::span<const u8> payload, Outgoing kind) const {
   const bool never_waits = kind == Outgoing::ANSWER && port == PORT_FC_PIPE;
   PacketBuffer* const message = never_waits ? ser_out_try_alloc(port) : &prot_out_alloc(port);
   if (message == nullptr) {
-    ++ipfb_find(port, 0)->work_area->counters.no_output_queue;
+    ++ipfb_find(port, 0)->work_area->counters.no_buffers;
     return;
   }
   message->Fill({protocol, port}, payload);

@@ -112,9 +112,10 @@ TEST(CoreRouting, RefusalsOnThePipeWaitForNoOneAndTalliesAreNeverLost) {
     ASSERT_EQ(clients[0].Ask(asked), carries) << "the core's table";
     ASSERT_EQ(routers.Ask(asked), carries) << "the router's table";
   }
-  u32 dropped = 0;
-  board.Run([&] { dropped = ipfb_find(PORT_FC_PIPE, 0)->work_area->counters.no_output_queue; });
-  EXPECT_GT(dropped, 0u) << "each refusal without room is counted";
+  FramerCounters counted;
+  board.Run([&] { counted = ipfb_find(PORT_FC_PIPE, 0)->work_area->counters; });
+  EXPECT_GT(counted.no_buffers, 0u) << "each refusal without room is counted as finding no buffer";
+  EXPECT_EQ(counted.no_output_queue, 0u) << "each had an output queue";
 }
 
 TEST(CoreRouting, GoesThroughTheMapAlsoForAnOutputMonitor) {
