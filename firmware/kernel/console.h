@@ -24,9 +24,12 @@ void cn_disable_output();                                                 // The
 
 // Input, by polling, for one thread. A byte that was received with an error reads as 0xFF.
 bool condev_poll();
-int condev_getc();  // Busy-waits when `condev_poll` would say no.
+int condev_getc();  // A byte or CONSOLE_HANDED_OVER. Busy-waits when `condev_poll` would say no.
 
-// A second source of input, which goes before the UART.
+// Not a byte: the input has passed to someone else, and what was typed before is not theirs to enter.
+inline constexpr int CONSOLE_HANDED_OVER = 0x100;
+
+// A second source of input, which goes before the UART. Its read hook may also give CONSOLE_HANDED_OVER.
 void condev_set_poll_hook(bool (*hook)());
 void condev_set_getc_hook(int (*hook)());
 

@@ -100,7 +100,7 @@ void set_time_by_sntp() {
   const std::optional<in_addr> server =
       parse_dotted_quad(ask_text("Enter SNTP server IP address> ", SERVER_LENGTH).c_str());
   if (!server) {
-    puts("invalid ip address");
+    print_refusal("invalid ip address");
     return;
   }
   const std::optional<s64> offset = measure_offset_us({*server, SNTP_PORT});

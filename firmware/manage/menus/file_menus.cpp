@@ -99,7 +99,7 @@ void create_file() {
   if (!path) return;
   printf("Enter the file data > ");
   const Line data = menu_read_line(Answer::capacity());
-  if (data.cut) return print_invalid();
+  if (!data.answered()) return print_invalid();
 
   printf("Attempting to create %s\n", path->c_str());
   if (const int result = fs_create(menu_file(), path->c_str()); result != FS_OK) {

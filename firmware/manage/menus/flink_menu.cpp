@@ -21,22 +21,23 @@ void toggle_output_test() {
     output_test_period_ms = output_test_period_ms == 0 ? OUTPUT_TEST_PERIOD_MS : 0;
 }
 
-u16 insist_on_number(const NumberField& field, const char* prompt) {
-  printf("%s", prompt);
-  for (;;) {
-    if (const auto number = read_number(field)) return static_cast<u16>(*number);
-    printf("invalid, try again > ");
-  }
+// False when the entry was abandoned.
+bool ask_until_valid(auto& setting, const NumberField& field, const char* prompt) {
+  const std::optional<int> number = insist_on_number(field, prompt);
+  if (number) setting = static_cast<u16>(*number);
+  return number.has_value();
 }
 
 void set_chop() {
   if (!menu_confirm("This will change the live route to a specified output")) return;
   ChopSettings chop;
-  chop.period_frames = insist_on_number(ANY_NUMBER, "Enter time period in frames: ");
-  chop.reference = insist_on_number(ANY_NUMBER, "Enter switching reference (1 = 50Hz, 2 = 60Hz): ");
-  chop.destination = insist_on_number(OUTPUT, "Enter output number (1..n): ");
-  chop.source_one = insist_on_number(SOURCE, "Enter source one (1..n): ");
-  chop.source_two = insist_on_number(SOURCE, "Enter source two (1..n): ");
+  const bool complete =
+      ask_until_valid(chop.period_frames, ANY_NUMBER, "Enter time period in frames: ") &&
+      ask_until_valid(chop.reference, ANY_NUMBER, "Enter switching reference (1 = 50Hz, 2 = 60Hz): ") &&
+      ask_until_valid(chop.destination, OUTPUT, "Enter output number (1..n): ") &&
+      ask_until_valid(chop.source_one, SOURCE, "Enter source one (1..n): ") &&
+      ask_until_valid(chop.source_two, SOURCE, "Enter source two (1..n): ");
+  if (!complete) return;
 
   const CriticalSection all_at_once;
   chop_settings = chop;

@@ -18,7 +18,7 @@ CLogger& logger() { return CLogger::Instance(); }
 void set_server() {
   const Answer address = ask_text("Enter server ip address > ", ADDRESS_LENGTH);
   if (parse_dotted_quad(address.c_str())) return logger().SetServerIp(address.c_str());
-  puts("invalid ip address");
+  print_refusal("invalid ip address");
 }
 
 // A fourth digit is simply not taken.

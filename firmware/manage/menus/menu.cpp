@@ -48,7 +48,7 @@ void draw(const Menu& menu) {
 void visit(const Menu& menu) {
   for (;;) {
     draw(menu);
-    const Answer choice = menu_read_line(CHOICE_LENGTH).text;
+    const Answer choice = menu_read_choice();
     if (choice.empty()) continue;
 
     const int letter = toupper(choice.view().front());

@@ -16,7 +16,7 @@ constexpr NumberField CARD_NUMBER = {.length = 3, .lowest = 0, .highest = 0xFFF,
 void change_alarm(bool (*change)(int alarm)) {
   printf("Enter the alarm number (1 - x) > ");
   const std::optional<int> number = read_number(ALARM_NUMBER);
-  if (!number || !change(*number - 1)) puts("Error: Incorrect alarm number");
+  if (!number || !change(*number - 1)) print_refusal("Error: Incorrect alarm number");
 }
 
 AfterSave save_alarms() {

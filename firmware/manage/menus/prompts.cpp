@@ -12,9 +12,22 @@ namespace {
 
 constexpr u32 POLL_PERIOD_MS = 5;
 
-int wait_for_key() {
+// From a hand-over of the console until the menu asks for its next choice.
+bool entry_abandoned = false;
+
+int next_key() {
+  if (entry_abandoned) return CONSOLE_HANDED_OVER;
   while (!condev_poll()) sleep_ms(POLL_PERIOD_MS);
   return condev_getc();
+}
+
+// Ends the line on the screen where the typing stopped.
+Line abandon_entry() {
+  entry_abandoned = true;
+  putchar('\n');
+  Line line;
+  line.abandoned = true;
+  return line;
 }
 
 char read_letter() { return *menu_read_line(1).text.c_str(); }
@@ -24,7 +37,8 @@ char read_letter() { return *menu_read_line(1).text.c_str(); }
 Line menu_read_line(size_t limit, Echo echo) {
   ZMX_ASSERT(limit <= Answer::capacity());
   Line line;
-  for (int key = wait_for_key(); key != '\r'; key = wait_for_key()) {
+  for (int key = next_key(); key != '\r'; key = next_key()) {
+    if (key == CONSOLE_HANDED_OVER) return abandon_entry();
     if (key == '\b' && !line.text.empty()) {
       line.text.Truncate(line.text.size() - 1);
       line.cut = false;  // The operator has seen where the line ends.
@@ -40,10 +54,15 @@ Line menu_read_line(size_t limit, Echo echo) {
   return line;
 }
 
+Answer menu_read_choice() {
+  entry_abandoned = false;
+  return menu_read_line(CHOICE_LENGTH).text;
+}
+
 // Refused, not cut: the beginning of an over-long address or number may be a valid value that nobody meant.
 Answer read_text(size_t limit) {
   const Line line = menu_read_line(limit);
-  return line.cut ? Answer() : line.text;
+  return line.answered() ? line.text : Answer();
 }
 
 Answer ask_text(const char* prompt, size_t limit) {
@@ -70,7 +89,20 @@ std::optional<int> ask_number(const NumberField& field, const char* prompt, ...)
   return number;
 }
 
-void print_invalid() { puts("invalid"); }
+std::optional<int> insist_on_number(const NumberField& field, const char* prompt) {
+  printf("%s", prompt);
+  for (;;) {
+    const std::optional<int> number = read_number(field);
+    if (number || entry_abandoned) return number;
+    printf("invalid, try again > ");
+  }
+}
+
+void print_refusal(const char* message) {
+  if (!entry_abandoned) puts(message);
+}
+
+void print_invalid() { print_refusal("invalid"); }
 
 std::optional<u32> menu_pick(const char* heading, std::span<const menu_choice> choices) {
   puts(heading);
@@ -80,7 +112,7 @@ std::optional<u32> menu_pick(const char* heading, std::span<const menu_choice> c
 
   const std::optional<int> number = read_number({CHOICE_LENGTH, 1, count});
   if (number) return choices[static_cast<size_t>(*number - 1)].value;
-  puts("Invalid Selection");
+  print_refusal("Invalid Selection");
   return std::nullopt;
 }
 
@@ -93,7 +125,7 @@ std::optional<bool> ask_yes_or_no(const char* prompt) {
   printf("%s", prompt);
   const int letter = tolower(read_letter());
   if (letter == 'y' || letter == 'n') return letter == 'y';
-  puts("Invalid entry, must be y/n");
+  print_refusal("Invalid entry, must be y/n");
   return std::nullopt;
 }
 
@@ -103,7 +135,8 @@ char ask_if_sure(const char* warning) {
   } else {
     printf("Are you sure (y/n)? > ");
   }
-  return read_letter();
+  const char letter = read_letter();
+  return entry_abandoned ? 'n' : letter;
 }
 
 bool menu_confirm(const char* warning) { return ask_if_sure(warning) == 'y'; }

@@ -26,7 +26,7 @@ void set_input(u16& input, const char* prompt) {
 std::optional<u16> ask_output(const char* prompt) {
   printf("%s", prompt);
   if (const auto number = read_number(OUTPUT)) return static_cast<u16>(*number - 1);
-  puts("Output out of range!");
+  print_refusal("Output out of range!");
   return std::nullopt;
 }
 

@@ -41,7 +41,7 @@ void add_trap() {
   const Answer text = ask_text("Enter new trap destination IP address > ", ADDRESS_LENGTH);
   const in_addr address = parse_dotted_quad(text.c_str()).value_or(ADDRESS_ANY);
   if (address != ADDRESS_ANY) return traps.Add(address);
-  puts("invalid ip address");
+  print_refusal("invalid ip address");
 }
 
 void remove_trap() {
@@ -52,7 +52,7 @@ void remove_trap() {
   printf("Enter the Trap Position 1 - %d > ", traps.size());
   if (const auto position = read_number({.length = 1, .lowest = 1, .highest = traps.size()}))
     return traps.Remove(*position - 1);
-  puts("unassigned trap position");
+  print_refusal("unassigned trap position");
 }
 
 // The cards get the list as it stands, saved or not.
@@ -99,7 +99,7 @@ void show_communities() {
 void set_community(Community& community, const char* prompt) {
   printf("%s", prompt);
   const Line line = menu_read_line(COMMUNITY_LENGTH, Echo::MASKED);
-  if (line.cut) return print_invalid();
+  if (!line.answered()) return print_invalid();
   community.Assign(line.text.view());
 }
 

@@ -1,5 +1,8 @@
 #include "manage/telnet/console_mirror.h"
 
+#include <utility>
+
+#include "kernel/console.h"
 #include "kernel/critical_section.h"
 
 namespace zmx {
@@ -7,6 +10,7 @@ namespace zmx {
 void ConsoleMirror::Start() {
   const CriticalSection masked;
   active_ = true;
+  handed_over_ = true;
   input_.Clear();
 }
 
@@ -27,11 +31,12 @@ void ConsoleMirror::Print(char byte) {
 
 bool ConsoleMirror::HasKey() const {
   const CriticalSection masked;
-  return !input_.empty();
+  return handed_over_ || !input_.empty();
 }
 
 int ConsoleMirror::TakeKey() {
   const CriticalSection masked;
+  if (std::exchange(handed_over_, false)) return CONSOLE_HANDED_OVER;
   return input_.Pop().value_or(0);
 }
 

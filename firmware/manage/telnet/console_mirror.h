@@ -11,16 +11,17 @@ class ConsoleMirror {
  public:
   static constexpr size_t CAPACITY = 256;  // In each direction. What finds no room is dropped.
 
-  // While it is stopped it takes nothing, and holds nothing but the keys that a stop left for the console.
-  // A start drops those: they were not the new client's.
+  // While it is stopped it takes nothing, and holds nothing but the keys that a stop left for the console
+  // and a hand-over that the console has not read yet. A start drops those keys, as they were not the new
+  // client's, and hands the console over: what it holds of a line was not typed by the new client either.
   enum class Keys { DROP, LEAVE };
   void Start();
   void Stop(Keys keys = Keys::DROP);
 
-  // The console's side.
+  // The console's side. A hand-over comes before any key.
   void Print(char byte);
   bool HasKey() const;
-  int TakeKey();  // 0 when there is none.
+  int TakeKey();  // A byte, CONSOLE_HANDED_OVER, or 0 when there is none.
 
   // The client's side.
   void Type(std::span<const u8> keys);
@@ -29,6 +30,7 @@ class ConsoleMirror {
 
  private:
   bool active_ = false;
+  bool handed_over_ = false;  // Not yet told to the console.
   Ring<u8, CAPACITY> input_;
   Ring<u8, CAPACITY> output_;
   semaphore output_event_;

@@ -86,8 +86,7 @@ void TelnetServer::OpenSession() {
   for (const std::string_view piece : BANNER) {
     if (!Send(bytes_of(piece))) return client_.Close();
   }
-  mirror.Start();
-  mirror.Type(bytes_of("\r"));  // Has the menu draw itself for the new client.
+  mirror.Start();  // The menu leaves what it was asking and draws itself for the new client.
 }
 
 void TelnetServer::EndSession() {

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <sstream>
 
+#include "sim/peers/tcp_connection.h"
+
 namespace zmx::test {
 namespace {
 
+constexpr u16 TELNET = 23;
+constexpr std::string_view BANNER_END = "Hit Ctrl-D to end session.\r\n--------------------------\r\n";
 constexpr std::string_view MENU_END = "(X) Exit\n> ";
 constexpr std::string_view HEADING = "\n\n ------------------------------------------------ \n|";
 
@@ -21,6 +25,11 @@ Setup NormalStart() { return one_controller(); }
 
 Operator::Operator(Frame& frame) : frame_(frame) { WaitForStart(); }
 
+Operator::Operator(Frame& frame, Client telnet) : frame_(frame), telnet_(std::move(telnet)) {
+  EXPECT_NE(telnet_->ReadThrough(BANNER_END), "");
+  AwaitPrompt("at telnet");
+}
+
 void Operator::WaitForStart() {
   EXPECT_TRUE(frame_.console().WaitFor("Main Menu", 60s));
   frame_.options().upgrade ? frame_.RunFor(2s) : frame_.RunUntilReady();
@@ -28,25 +37,49 @@ void Operator::WaitForStart() {
 }
 
 std::string Operator::Say(const std::string& line) {
-  Console& console = frame_.console();
-  console.Clear();
-  for (const char key : line + "\r") {
-    console.Type({&key, 1});
+  Clear();
+  Type(line + "\r");
+  return AwaitPrompt("after \"" + line + "\"");
+}
+
+Operator Operator::HandOver(const std::string& keys) {
+  Clear();
+  Type(keys);
+  Operator newcomer(frame_, frame_.Connect(frame_.top(), TELNET));
+  if (!telnet_) AwaitPrompt("after a hand-over");  // A client that was at telnet has been sent away.
+  return newcomer;
+}
+
+void Operator::Type(const std::string& keys) {
+  for (const char key : keys) {
+    telnet_ ? telnet_->Send({&key, 1}) : frame_.console().Type({&key, 1});
     frame_.RunFor(6ms);
   }
-  // A prompt is what the console ends in when it has fallen silent.
+}
+
+std::string_view Operator::Printed() {
+  if (!telnet_) return frame_.console().text();
+  for (const char byte : telnet_->connection().Take()) {
+    if (byte != '\r') received_ += byte;
+  }
+  return received_;
+}
+
+void Operator::Clear() { telnet_ ? received_.clear() : frame_.console().Clear(); }
+
+// A prompt is what the console ends in when it has fallen silent.
+std::string Operator::AwaitPrompt(const std::string& when) {
   size_t printed = 0;
-  for (auto waited = 0ms; printed != console.text().size() || !ends_in_prompt(console.text());
-       waited += 5ms) {
-    if (waited > 200s) throw std::runtime_error("no prompt after \"" + line + "\" in " + title());
-    printed = console.text().size();
+  for (auto waited = 0ms; printed != Printed().size() || !ends_in_prompt(Printed()); waited += 5ms) {
+    if (waited > 200s) throw std::runtime_error("no prompt " + when + " in " + title());
+    printed = Printed().size();
     frame_.RunFor(5ms);
   }
 
-  std::string text(console.text());
-  in_dialogue_ = !text.ends_with(MENU_END);
-  if (!in_dialogue_) screen_ = text.substr(text.rfind(HEADING));
-  return text;
+  text_ = Printed();
+  in_dialogue_ = !text_.ends_with(MENU_END);
+  if (!in_dialogue_) screen_ = text_.substr(text_.rfind(HEADING));
+  return text_;
 }
 
 std::string Operator::Choose(const std::string& title, const Words& answers) {

@@ -1,5 +1,6 @@
 // The menu machinery, and the tree as a whole.
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -32,9 +33,15 @@ TEST(Menus, DrawsEditsAndDispatches) {
   EXPECT_EQ(op.title(), "SNMP Setup");
 }
 
-// Chooses the entries below the present menu, gives all of their questions the same answer, and saves what
-// can be saved. Returns how many entries there were.
-int walk(Operator& op, const std::string& answer, const std::set<std::string>& skipped = {}) {
+using Answering = std::function<void(Operator&)>;
+
+Answering saying(const std::string& answer) {
+  return [answer](Operator& op) { op.Say(answer); };
+}
+
+// Chooses the entries below the present menu, answers all of their questions alike, and saves what can be
+// saved. Returns how many entries there were.
+int walk(Operator& op, const Answering& answer, const std::set<std::string>& skipped = {}) {
   const std::string menu = op.title();
   int count = 0;
   int number = 0;
@@ -46,7 +53,7 @@ int walk(Operator& op, const std::string& answer, const std::set<std::string>& s
 
     // Some traces never fall silent, so each is followed at once by "Disable all tracing".
     op.Say(std::to_string(number) + (menu == "Trace Information" ? "\r15" : ""));
-    for (int questions = 0; op.in_dialogue() && questions < 10; ++questions) op.Say(answer);
+    for (int questions = 0; op.in_dialogue() && questions < 10; ++questions) answer(op);
     if (op.title() == entry) count += walk(op, answer, skipped);
     EXPECT_EQ(op.title(), menu);
   }
@@ -60,7 +67,7 @@ TEST(Menus, EveryEntryRunsBesideTheRouter) {
   Frame frame(NormalStart());
   Operator op(frame);
   frame.Connect(frame.top(), 3737).Ask(".SV12,5");
-  EXPECT_EQ(walk(op, ""), ENTRIES);
+  EXPECT_EQ(walk(op, saying("")), ENTRIES);
   EXPECT_EQ(frame.top().boots(), 1u);
   EXPECT_TRUE(frame.top().InControl());
   EXPECT_EQ(frame.InputAt(12), 5);
@@ -69,7 +76,7 @@ TEST(Menus, EveryEntryRunsBesideTheRouter) {
 TEST(Menus, EveryEntryRunsInAnUpgradeStart) {
   Frame frame(UpgradeStart());
   Operator op(frame);
-  EXPECT_EQ(walk(op, ""), ENTRIES);
+  EXPECT_EQ(walk(op, saying("")), ENTRIES);
   EXPECT_EQ(frame.top().boots(), 1u);
 }
 
@@ -89,6 +96,7 @@ std::map<std::string, std::string> snapshot(Frame& frame, Operator& op) {
     state[path.back()] = op.Open(path);
   op.Open({"Engineering/Debug"});
   state["dumps"] = op.Choose("Show rtr cmd dump status");
+  state["statistics"] = op.Choose("Show task statistics");
   op.Open({"Engineering/Debug", "Compact flash"});
   op.Choose("Change current working directory", {"/"});
   state["files"] = op.Choose("List contents of current working directory");
@@ -98,6 +106,9 @@ std::map<std::string, std::string> snapshot(Frame& frame, Operator& op) {
   return state;
 }
 
+// They change something without asking.
+const std::set<std::string> UNASKED = {"Active Fan Speed Control", "Dump SRAM to file"};
+
 class BadAnswers : public testing::TestWithParam<std::pair<const char*, std::string>> {};
 
 TEST_P(BadAnswers, ChangeNothing) {
@@ -105,11 +116,12 @@ TEST_P(BadAnswers, ChangeNothing) {
   Operator op(frame);
   frame.RunFor(60s);  // The router itself writes to the SRAM for a while after its start.
   const auto before = snapshot(frame, op);
-  // These change something without asking, or take any short text as an answer.
-  std::set<std::string> skipped = {"Active Fan Speed Control", "Dump SRAM to file"};
+  // These take any short text as an answer.
+  std::set<std::string> skipped = UNASKED;
+  skipped.insert("Clear task statistics");
   if (GetParam().second == "?") skipped.insert("Set XPT Fan Control Mode");
   if (GetParam().second.size() <= 1) skipped.insert({"Set read-only community", "Set read-write community"});
-  walk(op, GetParam().second, skipped);
+  walk(op, saying(GetParam().second), skipped);
   EXPECT_EQ(snapshot(frame, op), before);
 }
 
@@ -118,6 +130,22 @@ INSTANTIATE_TEST_SUITE_P(Menus, BadAnswers,
                          testing::Values(std::pair{"Empty", ""}, std::pair{"Wrong", "?"},
                                          std::pair{"OverLong", "000000020.1.1.1" + std::string(20, '1')}),
                          [](const auto& row) { return row.param.first; });
+
+// Whatever the question, a telnet client that arrives while its answer is being typed sends the entry back to
+// its menu, and nothing changes.
+TEST(Menus, AHandOverAbandonsEveryQuestion) {
+  Frame frame(NormalStart());
+  Operator op(frame);
+  frame.RunFor(60s);
+  const auto before = snapshot(frame, op);
+  const Answering half_typed = [](Operator& typist) {
+    const Operator newcomer = typist.HandOver("1");
+    EXPECT_EQ(newcomer.text(), typist.screen());
+    EXPECT_FALSE(typist.in_dialogue());
+  };
+  EXPECT_EQ(walk(op, half_typed, UNASKED), ENTRIES);
+  EXPECT_EQ(snapshot(frame, op), before);
+}
 
 }  // namespace
 }  // namespace zmx::test

@@ -17,6 +17,7 @@ namespace {
 const std::string RULE = std::string(26, '-') + "\r\n";
 const std::string BANNER =
     "\xFF\xFD\x03\xFF\xFB\x01\xFF\xFB\x03" + RULE + "Hit Ctrl-D to end session.\r\n" + RULE;
+const std::string HANDED_OVER = "<handed over>";
 
 class Telnet : public testing::Test {
  protected:
@@ -38,7 +39,10 @@ class Telnet : public testing::Test {
     board.RunFor(500ms);
     std::string keys;
     board.Run([&] {
-      while (condev_poll()) keys += static_cast<char>(condev_getc());
+      while (condev_poll()) {
+        const int key = condev_getc();
+        keys += key == CONSOLE_HANDED_OVER ? HANDED_OVER : std::string(1, static_cast<char>(key));
+      }
     });
     return keys;
   }
@@ -54,7 +58,7 @@ TEST_F(Telnet, SharesTheConsoleWithTheSerialPort) {
   board.Run([] { puts("before anyone listens"); });
   Client client = Connect();
   client.Send("1\xFF\xFD\r");
-  EXPECT_EQ(Keys(), "\r1\xFF\xFD\r");
+  EXPECT_EQ(Keys(), HANDED_OVER + "1\xFF\xFD\r");
   board.console().Type("x");
   EXPECT_EQ(Keys(), "x");
 
@@ -72,8 +76,8 @@ TEST_F(Telnet, SharesTheConsoleWithTheSerialPort) {
 
 TEST_F(Telnet, DropsTheLaterBytesOfWhatItCannotKeepUpWith) {
   Client client = Connect();
-  client.Send(std::string(255, 'a') + "bbb");
-  EXPECT_EQ(Keys(), "\r" + std::string(255, 'a'));
+  client.Send(std::string(256, 'a') + "bbb");
+  EXPECT_EQ(Keys(), HANDED_OVER + std::string(256, 'a'));
   board.Run([] {
     const CriticalSection masked;  // As in an interrupt handler, where the hook must not wait.
     for (int i = 0; i < 300; ++i) putchar(i < 256 ? 'a' : 'b');
@@ -81,16 +85,17 @@ TEST_F(Telnet, DropsTheLaterBytesOfWhatItCannotKeepUpWith) {
   EXPECT_EQ(client.ReadAll(), std::string(256, 'a'));
 }
 
-// But what it typed before Ctrl-D, in the same segment.
+// But what it typed before Ctrl-D, in the same segment. The hand-over to it is not its own: it stays for the
+// menu, which leaves whatever it was asking.
 TEST_F(Telnet, NothingOfAClientOutlivesIt) {
   const struct {
     std::function<void(Client&)> end;
     std::string keys;
     bool hears_the_end;
   } endings[] = {
-      {[](Client& client) { client.Send("more\x04keys"); }, "\runreadmore", true},
-      {[](Client& client) { client.connection().Close(); }, "", true},
-      {[](Client& client) { client.connection().Abort(); }, "", false},
+      {[](Client& client) { client.Send("more\x04keys"); }, HANDED_OVER + "unreadmore", true},
+      {[](Client& client) { client.connection().Close(); }, HANDED_OVER, true},
+      {[](Client& client) { client.connection().Abort(); }, HANDED_OVER, false},
   };
   for (const auto& [end, keys, hears_the_end] : endings) {
     Client client = Connect();
@@ -110,7 +115,7 @@ TEST_F(Telnet, ANewClientTakesOver) {
   board.RunFor(500ms);
   Client second = Connect();
   EXPECT_TRUE(Ends(first));
-  EXPECT_EQ(Keys(), "\r");
+  EXPECT_EQ(Keys(), HANDED_OVER);  // The first client's keys are gone.
   board.Run([] { puts("hello"); });
   EXPECT_EQ(second.ReadAll(), "hello\r\n");
   EXPECT_EQ(first.ReadAll(), "");
