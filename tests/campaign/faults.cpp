@@ -17,12 +17,13 @@ constexpr int MOST_FAULTS = 14;
 
 // How long the frame may take. With a new configuration, or control newly gained, a controller loads every
 // card and then polls them a hundred times before it watches the paths. A pass over the 72 cards takes about
-// half a second in a busy frame, and longer while replies are garbled; a failed path then takes 7 s more.
+// half a second in a busy frame; a failed path then takes 7 s more. While the cards' replies are garbled the
+// passes take longer, so a fresh start is allowed as much again as the garbling lasts during it.
 constexpr Time RECOVERY = 10s;
 constexpr Time NEGOTIATION = 20s;
 constexpr Time FIRST_CONTROL = 28s;  // From the start of the run.
 constexpr Time TAKEOVER = 13s;
-constexpr Time FRESH_START = 80s;
+constexpr Time FRESH_START = 60s;
 
 // A core that starts again closes its ports meanwhile.
 constexpr Time CORE_RESTART = 3s;
@@ -106,11 +107,19 @@ void Faults::Inject(std::span<const Kind> kinds) {
 }
 
 // Brief faults are the harder ones to notice, so half of them are.
-std::string Faults::Lasting(Time longest, std::function<void()> end) {
+std::string Faults::Lasting(Time longest, std::function<void()> end, Time* chosen) {
   const Time duration = rig_.Between(1ms, rig_.Chance(0.5) ? longest : longest / 10);
   rig_.Later(duration, std::move(end));
   Allow(duration + RECOVERY);
+  if (chosen != nullptr) *chosen = duration;
   return text(" for ", time_text(duration));
+}
+
+// The hundred polls begin after `delay`, and garbled replies still to come slow them.
+void Faults::AllowFreshStart(Time delay) {
+  const Time garbled = std::max(garbled_until_ - rig_.now(), Time{});
+  fresh_start_until_ = std::max(fresh_start_until_, rig_.now() + delay + FRESH_START + garbled);
+  recovered_at_ = std::max(recovered_at_, fresh_start_until_);
 }
 
 void Faults::Poll() {
@@ -118,7 +127,7 @@ void Faults::Poll() {
 
   for (const Slot slot : SLOTS) {
     if (crew_.clerk(slot).IsReconfiguring()) Allow(NEGOTIATION);
-    if (activations_[static_cast<size_t>(slot)].Seen()) Allow(FRESH_START);
+    if (activations_[static_cast<size_t>(slot)].Seen()) AllowFreshStart(Time{});
   }
 }
 
@@ -165,7 +174,7 @@ void Faults::RestorePower() {
     victim_->PowerOn();
     power_ = Power::ON;
     ++power_cuts_[static_cast<size_t>(slot)];
-    Allow(TAKEOVER + FRESH_START);
+    AllowFreshStart(TAKEOVER);
   });
   rig_.Note(text(sim::slot_name(slot), " is off", duration));
 }
@@ -174,7 +183,7 @@ void Faults::RestorePower() {
 Faults::Detail Faults::HandOver() {
   sim::Controller& standby = rig_.top().InControl() ? rig_.bottom() : rig_.top();
   standby.peripherals().panel.Press(sim::Button::TAKE_CONTROL, BUTTON_HOLD);
-  Allow(TAKEOVER + FRESH_START);
+  AllowFreshStart(TAKEOVER);
   return text("to ", sim::slot_name(standby.slot()));
 }
 
@@ -210,7 +219,16 @@ Faults::Detail Faults::GarbleReplies() {
   };
   const int percent = rig_.Between(1, 15);
   set(percent / 100.0);
-  return text(percent, "% in each of five ways", Lasting(15s, [set] { set(0); }));
+  const auto heal = [set] { set(0); };
+  Time duration{};
+  const std::string lasting = Lasting(15s, heal, &duration);
+  // Polls already under way, or due, take the longer for it.
+  garbled_until_ = std::max(garbled_until_, rig_.now() + duration);
+  if (rig_.now() < fresh_start_until_) {
+    fresh_start_until_ += duration;
+    recovered_at_ = std::max(recovered_at_, fresh_start_until_);
+  }
+  return text(percent, "% in each of five ways", lasting);
 }
 
 Faults::Detail Faults::GarbleSerialLine() {

@@ -40,7 +40,8 @@ class Faults final : public Actor {
 
   void Inject(std::span<const Kind> kinds);
   void Allow(Time recovery) { recovered_at_ = std::max(recovered_at_, rig_.now() + recovery); }
-  std::string Lasting(Time longest, std::function<void()> end);
+  std::string Lasting(Time longest, std::function<void()> end, Time* chosen = nullptr);
+  void AllowFreshStart(Time delay);
 
   Detail CutPower();
   Detail CutPowerInTake();
@@ -68,6 +69,8 @@ class Faults final : public Actor {
   std::set<int> failed_paths_;
   std::vector<ConsoleWatch> activations_;
   Time recovered_at_{};
+  Time fresh_start_until_{};  // When the latest hundred polls may be done.
+  Time garbled_until_{};      // Of the cards' replies.
 
   enum class Power { ON, DOOMED, OFF };
   sim::Controller* victim_ = nullptr;
