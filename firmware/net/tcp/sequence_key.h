@@ -9,8 +9,9 @@
 
 namespace zmx {
 
-// 1,024 s, some seventeen minutes: a whole number of cookie periods. Each takes in the times at which frames
-// arrived during the last, so a key that a stranger guessed from the start's clocks is worth nothing for long.
+// 1,024 s, some seventeen minutes: a whole number of cookie periods. Each takes in the times at which
+// frames arrived during the last, so a key that a stranger guessed from the start's clocks is worth nothing
+// for long.
 inline constexpr u64 TCP_KEY_PERIOD_US = 1024'000'000;
 
 // A keyed hash of a connection's two ends and of whatever else the caller adds, for one use named by `use`,
