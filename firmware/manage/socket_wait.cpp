@@ -33,7 +33,7 @@ Sent send_all(const SocketWait& wait, std::span<const u8>& data) {
   if (wait.limit_ms) deadline.emplace(*wait.limit_ms);
   const std::array<semaphore*, 2> events = {client, deadline ? deadline->event() : nullptr};
   int woken = -1;
-  const int taken = send_or(wait.connection->fd(), data, events, &woken, &error);
+  const int taken = send_or(wait.connection->fd(), data, events, &woken, &error, wait.peer_ended);
   if (client != nullptr && woken != 0) accept_cancel(wait.listener->fd());
   if (taken < 0) return Sent::FAILED;
   data = data.subspan(static_cast<size_t>(taken));

@@ -20,6 +20,7 @@ struct SocketWait {
   const OwnedSocket* connection = nullptr;
   semaphore* event = nullptr;
   std::optional<u32> limit_ms = std::nullopt;
+  PeerEnded peer_ended = PeerEnded::FAILS;  // For `send_all`.
 };
 
 Woken wait_for(const SocketWait& wait);
@@ -27,7 +28,7 @@ Woken wait_for(const SocketWait& wait);
 // How `send_all` ended.
 enum class Sent {
   ALL,
-  FAILED,     // The connection has failed, or its peer has ended its stream.
+  FAILED,     // The connection has failed, or its peer has ended its stream and `peer_ended` says FAILS.
   BY_CLIENT,  // Call `take_client`.
   BY_TIME,
 };

@@ -39,11 +39,16 @@ int connect(int fd, const sockaddr& peer, NetError* err = nullptr);
 // Waits, without a limit, until all of it is buffered, and returns its length.
 int send(int fd, std::span<const u8> data, NetError* err = nullptr);
 
+// What a wait for room does once the peer has ended its stream: a peer that has said all that it will may
+// have gone, or may still read what it asked for.
+enum class PeerEnded { FAILS, WAITS };
+
 // As `send`, but a wait for room also ends when one of `events` is posted: the wait takes that post, stores
 // the event's index in `*woken` (-1 otherwise) and returns how much it took. Once the peer has ended its
-// stream, a wait fails with NET_EPIPE, and what was taken is still delivered. A peer that reads, however
-// slowly, gets all of it.
-int send_or(int fd, std::span<const u8> data, Semaphores events, int* woken, NetError* err = nullptr);
+// stream, a wait fails with NET_EPIPE unless `ended` says WAITS, and what was taken is still delivered. A
+// peer that reads, however slowly, gets all of it.
+int send_or(int fd, std::span<const u8> data, Semaphores events, int* woken, NetError* err = nullptr,
+            PeerEnded ended = PeerEnded::FAILS);
 
 // Bytes buffered for the peer beyond the room that its window offers: it takes them only once it reads
 // again. 0 once the connection has ended.

@@ -73,8 +73,11 @@ Outcome DataSender::Send(std::span<const u8> bytes) {
     const u32 idle_ms = tb_now_ms32() - last_taken_ms32_;
     if (idle_ms >= READER_IDLE_LIMIT_MS) return CLIENT_NOT_READING;
     const size_t left = bytes.size();
+    // A client may end its side of a download's connection and still read: the limit ends a wait for one
+    // that does not.
     const SocketWait wait = {.connection = &data_,
-                             .limit_ms = std::min(READER_IDLE_LIMIT_MS - idle_ms, READER_CHECK_MS)};
+                             .limit_ms = std::min(READER_IDLE_LIMIT_MS - idle_ms, READER_CHECK_MS),
+                             .peer_ended = PeerEnded::WAITS};
     if (send_all(wait, bytes) == Sent::FAILED) return CONNECTION_FAILED;
     if (bytes.size() < left) last_taken_ms32_ = tb_now_ms32();
   }

@@ -70,9 +70,10 @@ Outcome sosend(Socket& so, std::span<const u8> data) {
   return persevere(so.so_snd, [&] { return send_what_fits(so, data, length); });
 }
 
-// As `sosend`, but a wait for room also ends at one of the events, or once the peer has ended its stream:
-// what it is still owed is then left to TCP. The peer is judged by nothing else, and by no window.
-Outcome sosend_or(Socket& so, std::span<const u8> data, Semaphores events, int* woken) {
+// As `sosend`, but a wait for room also ends at one of the events, or, if so asked, once the peer has ended
+// its stream: what it is still owed is then left to TCP. The peer is judged by nothing else, and by no
+// window.
+Outcome sosend_or(Socket& so, std::span<const u8> data, Semaphores events, int* woken, PeerEnded ended) {
   if (data.size() > std::numeric_limits<int>::max()) return NET_EINVAL;
   const int length = static_cast<int>(data.size());
   std::array<semaphore*, MAX_SEMAPHORES_IN_WAIT> awaited{};
@@ -83,7 +84,7 @@ Outcome sosend_or(Socket& so, std::span<const u8> data, Semaphores events, int* 
       const MutexLock alone(so.so_snd.mutex);
       const StackLock hold;
       if (const std::optional<Outcome> outcome = send_what_fits(so, data, length)) return *outcome;
-      if (so.Is(SS_CANTRCVMORE)) return NET_EPIPE;
+      if (ended == PeerEnded::FAILS && so.Is(SS_CANTRCVMORE)) return NET_EPIPE;
       awaited[0] = so.so_snd.waiters.Register();
     }
     const int index = sema_procure_any(std::span(awaited).first(events.size() + 1), "p:sbwait");
@@ -128,9 +129,9 @@ int send(int fd, std::span<const u8> data, NetError* err) {
   return socket_call("send", fd, err, [&](Socket& so) { return sosend(so, data); });
 }
 
-int send_or(int fd, std::span<const u8> data, Semaphores events, int* woken, NetError* err) {
+int send_or(int fd, std::span<const u8> data, Semaphores events, int* woken, NetError* err, PeerEnded ended) {
   if (woken != nullptr) *woken = -1;
-  return socket_call("send", fd, err, [&](Socket& so) { return sosend_or(so, data, events, woken); });
+  return socket_call("send", fd, err, [&](Socket& so) { return sosend_or(so, data, events, woken, ended); });
 }
 
 int send_held_back(int fd, NetError* err) {

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "board/rtc.h"
 #include "manage/ftp/ftp_server.h"
 #include "net/ftp_syntax.h"
@@ -427,6 +429,27 @@ TEST_F(FtpDownloads, ASlowOrPausingReaderGetsTheWholeDownload) {
     }
     EXPECT_EQ(ftp.Ask("QUIT"), "221 Goodbye.");
   }
+}
+
+// A client may end its side of the data connection as soon as it has opened it, and read afterwards.
+TEST_F(FtpDownloads, AReaderThatHasEndedItsOwnStreamGetsTheWholeDownload) {
+  const SlowReader& pausing = *std::ranges::find_if(
+      SLOW_READERS, [](const SlowReader& reader) { return reader.pause > sim::Time(0) && reader.loss == 0; });
+  FtpClient ftp = LoggedIn();
+  for (const LongDownload& download : LONG_DOWNLOADS) {
+    SCOPED_TRACE(download.command);
+    ftp.Ask(std::string("CWD ") + download.directory);
+    std::string expected;
+    ASSERT_EQ(ftp.Download(download.command, expected), DONE);
+    const sim::Host::Connection data = ftp.OpenData();
+    begin_reading_slowly(board, *data, pausing);
+    data->Close();
+    EXPECT_EQ(ftp.Ask(download.command), "150 Opening passive data connection.");
+    read_slowly(board, *data, pausing, expected.size());
+    EXPECT_EQ(ftp.Reply(), DONE);
+    EXPECT_EQ(data->received().size(), expected.size());
+  }
+  EXPECT_EQ(ftp.Ask("QUIT"), "221 Goodbye.");
 }
 
 TEST_F(FtpServer, ServesOneClientUntilItLeavesOrFallsSilent) {
