@@ -75,6 +75,10 @@ void set_page_table(u32 sdr1);
 void set_segment(u32 segment, u32 value);
 void invalidate_translation(u32 address);
 
+// Hands a line to whatever watches the processor from outside, at no cost in time: a simulated frame's
+// tests, which learn so what the firmware did without changing when it did it. On a card nothing watches.
+void note(const char* text, u32 size);
+
 u32 data_breakpoint();
 void set_data_breakpoint(u32 value);
 

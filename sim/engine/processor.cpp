@@ -83,6 +83,10 @@ struct Processor::Calls {
     auto* const next = static_cast<Fiber*>(context);
     std::exchange(Of(board).current_, next)->SwitchTo(*next);
   }
+
+  static void Note(void* board, const char* text, u32 size) {
+    if (const auto& listener = Of(board).note_listener_) listener(std::string_view(text, size));
+  }
 };
 
 Processor::Processor(Engine& engine, AddressMap& bus, Ram& memory)
@@ -102,7 +106,8 @@ Processor::Processor(Engine& engine, AddressMap& bus, Ram& memory)
              .wait = Calls::Wait,
              .create_context = Calls::CreateContext,
              .start_context = Calls::StartContext,
-             .switch_context = Calls::SwitchContext},
+             .switch_context = Calls::SwitchContext,
+             .note = Calls::Note},
       jitter_(static_cast<u32>(engine.random().Next())) {
   engine.Add(*this);
 }

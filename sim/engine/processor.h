@@ -2,6 +2,7 @@
 // itself; each call takes a little, varied by the seed, and that is where interrupts arrive.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,9 @@ class Processor final : public Runner {
 
   void SetExternalInterrupt(bool asserted);
   void RaiseMachineCheck();
+
+  // Hears each line that the image notes, in no time. Without a listener they go nowhere.
+  void OnNote(std::function<void(std::string_view)> listener) { note_listener_ = std::move(listener); }
 
   // What the time base reads at the next start: 0, unless a test wants to see it wrap.
   void PresetTimeBase(u64 ticks) { time_base_at_start_ = ticks; }
@@ -65,6 +69,8 @@ class Processor final : public Runner {
   Fiber* current_ = nullptr;
   std::vector<std::unique_ptr<Fiber>> fibers_;  // Kept across resets.
   size_t fibers_in_use_ = 0;
+
+  std::function<void(std::string_view)> note_listener_;
 
   zmx::hosted::Entry entry_ = nullptr;
   std::vector<std::string> arguments_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tests/campaign/checks.h"
+#include "tests/campaign/reads.h"
 
 namespace zmx::test::campaign {
 namespace {
@@ -60,6 +61,7 @@ class Campaign {
       rig_.Await(text(user->name(), " to answer and fall quiet"), QUIET_LIMIT, [&] { return quiet(user); });
     rig_.Await("the cards to be polled and fall quiet", QUIET_LIMIT,
                [&] { return rig_.Ready() && faults_.AreOver() && std::ranges::all_of(crew_.talvex, quiet); });
+    reads_.CheckHandedOn();
     ledger_.Open(checks_.CheckAll());
 
     rig_.Note("all is well");
@@ -82,6 +84,7 @@ class Campaign {
   const Options options_;
   Rig rig_;
   Ledger ledger_{rig_};
+  Reads reads_{rig_, ledger_};
   Crew crew_{rig_, ledger_};
   Faults faults_{rig_, ledger_, crew_};
   Checks checks_{rig_, ledger_, crew_, faults_};

@@ -27,6 +27,8 @@ constexpr Time FRESH_START = 60s;
 
 // A core that starts again closes its ports meanwhile.
 constexpr Time CORE_RESTART = 3s;
+// A controller that loses power loses what it read this shortly before, as well as all that it had yet to read.
+constexpr Time LOST_WITH_POWER = 1s;
 
 constexpr Time BUTTON_HOLD = 2200ms;
 constexpr u8 CROSSPOINTS_OPCODE = 0x13;
@@ -164,14 +166,10 @@ Faults::Detail Faults::CutPowerInUpload() {
 void Faults::RestorePower() {
   power_ = Power::OFF;
   const Slot slot = victim_->slot();
-  for (TcpOperator& user : crew_.tcp) {
-    if (user.slot() == slot) user.Excuse();
-  }
-  for (SerialOperator& user : crew_.serial) {
-    if (user.slot() == slot) user.Excuse();
-  }
+  ExcuseReadOn(slot, rig_.now() - LOST_WITH_POWER);
   const std::string duration = Lasting(20s, [this, slot] {
     victim_->PowerOn();
+
     power_ = Power::ON;
     ++power_cuts_[static_cast<size_t>(slot)];
     AllowFreshStart(TAKEOVER);
@@ -180,6 +178,16 @@ void Faults::RestorePower() {
 }
 
 // The only way for a controller to regain control with all that it remembers of the cards.
+// Also what they send later in the round: it starts again, and joins its partner, in its own time.
+void Faults::ExcuseReadOn(Slot slot, Time read_since) {
+  for (TcpOperator& user : crew_.tcp) {
+    if (user.slot() == slot) user.ExcuseRound(read_since);
+  }
+  for (SerialOperator& user : crew_.serial) {
+    if (user.slot() == slot) user.ExcuseRound(read_since);
+  }
+}
+
 Faults::Detail Faults::HandOver() {
   sim::Controller& standby = rig_.top().InControl() ? rig_.bottom() : rig_.top();
   standby.peripherals().panel.Press(sim::Button::TAKE_CONTROL, BUTTON_HOLD);
@@ -234,10 +242,16 @@ Faults::Detail Faults::GarbleReplies() {
 Faults::Detail Faults::GarbleSerialLine() {
   const auto garble = [this](auto& user) {
     user.line().SetNoisy(true);
-    user.Excuse();
-    return text(user.name(), Lasting(15s, [&user] { user.line().SetNoisy(false); }));
+    return text(user.name(), Lasting(15s, [&user] {
+                  user.line().SetNoisy(false);
+                  user.Excuse();  // What noise spoilt meanwhile.
+                }));
   };
-  return rig_.Chance(0.3) ? garble(rig_.OneOf(crew_.tlink)) : garble(rig_.OneOf(crew_.serial));
+  if (!rig_.Chance(0.3)) return garble(rig_.OneOf(crew_.serial));
+  // Tlink's takes are known only by what was sent, and a frame spoilt by noise may spoil the next ones.
+  TlinkOperator& user = rig_.OneOf(crew_.tlink);
+  user.ExcuseRound(sim::NEVER);
+  return garble(user);
 }
 
 Faults::Detail Faults::SpoilPackets() {
@@ -253,14 +267,20 @@ Faults::Detail Faults::StallClient() {
   TcpOperator& user = rig_.OneOf(crew_.tcp);
   user.Stall();
   const bool comes_back = rig_.Chance(0.7);
-  const bool silently = rig_.Chance(0.5);
-  return text(user.name(), Lasting(30s, [=, &user] { comes_back ? user.Resume() : user.Leave(silently); }),
+  const TcpOperator::Parting parting = RandomParting();
+  return text(user.name(), Lasting(30s, [=, &user] { comes_back ? user.Resume() : user.Leave(parting); }),
               comes_back ? "" : ", and then leaves");
+}
+
+TcpOperator::Parting Faults::RandomParting() {
+  using enum TcpOperator::Parting;
+  constexpr TcpOperator::Parting PARTINGS[] = {RESET, FIN, SILENT};
+  return rig_.OneOf(PARTINGS);
 }
 
 Faults::Detail Faults::DropClient() {
   TcpOperator& user = rig_.OneOf(crew_.tcp);
-  user.Leave(rig_.Chance(0.5));
+  user.Leave(RandomParting());
   return user.name();
 }
 
@@ -295,15 +315,9 @@ Faults::Detail Faults::Reload() {
     asker.SendLine(".#12");
     return text("from ", asker.name());
   }
-  const auto restarting = [this, slot = asker.slot()] {
+  const auto restarting = [this] {
     Allow(NEGOTIATION);
-    for (TcpOperator& user : crew_.tcp) {
-      if (user.server() == Server::CORE && user.slot() == slot) user.ExpectRestart(NEGOTIATION);
-    }
-    for (SerialOperator& user : crew_.serial) {
-      user.Excuse();
-      user.ExpectGap(CORE_RESTART);
-    }
+    for (SerialOperator& user : crew_.serial) user.ExpectGap(CORE_RESTART);
   };
   restarting();
   asker.AskToRestart(restarting);

@@ -48,6 +48,8 @@ class Faults final : public Actor {
   Detail CutPowerInUpload();
   bool ClaimVictim();
   void RestorePower();
+  // What the users of its own ports send in this round may be lost unread, and what was read since then.
+  void ExcuseReadOn(Slot slot, Time read_since);
   Detail HandOver();
 
   Detail PullCard();
@@ -56,6 +58,7 @@ class Faults final : public Actor {
   Detail GarbleReplies();
   Detail GarbleSerialLine();
   Detail SpoilPackets();
+  TcpOperator::Parting RandomParting();
   Detail StallClient();
   Detail DropClient();
   Detail UploadFile();

@@ -1,6 +1,7 @@
 #include "tests/campaign/ledger.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace zmx::test::campaign {
 namespace {
@@ -23,7 +24,6 @@ void Ledger::Open(const Table& table) {
   before_ = table;
   entries_.clear();
   excused_.clear();
-  unread_.clear();
   guarded_.clear();
   contested_.clear();
   for (int output = 1; output <= OUTPUTS; ++output) {
@@ -55,13 +55,37 @@ Request Ledger::RandomMonitorTake() {
 }
 
 void Ledger::Record(const std::string& port, const Request& request) {
-  entries_.emplace(request.destination, Entry{rig_.now(), port, request, recorded_++});
+  entries_.emplace(request.destination, Entry{rig_.now(), port, request, recorded_++, std::nullopt});
+}
+
+void Ledger::MarkRead(const std::string& port, const Request& request, Time when) {
+  for (auto [entry, end] = entries_.equal_range(request.destination); entry != end; ++entry) {
+    Entry& sent = entry->second;
+    if (sent.port == port && !sent.read && sent.request.level == request.level &&
+        sent.request.value == request.value) {
+      sent.read = when;
+      return;
+    }
+  }
+}
+
+void Ledger::Excuse(const std::string& port, Time read_since, bool later_too) {
+  const unsigned end = later_too ? std::numeric_limits<unsigned>::max() : recorded_;
+  const auto same = [&](const Excusal& excusal) {
+    return excusal.port == port && excusal.read_since == read_since;
+  };
+  if (const auto found = std::ranges::find_if(excused_, same); found != excused_.end()) {
+    found->end = std::max(found->end, end);
+  } else {
+    excused_.push_back({port, end, read_since});
+  }
 }
 
 bool Ledger::IsExcused(const Entry& entry) const {
-  return excused_.contains(entry.port) || std::ranges::any_of(unread_, [&](const Unread& unread) {
-           return unread.port == entry.port && entry.number >= unread.first && entry.number < unread.end;
-         });
+  return std::ranges::any_of(excused_, [&](const Excusal& excusal) {
+    return excusal.port == entry.port && entry.number < excusal.end &&
+           (!entry.read || *entry.read >= excusal.read_since);
+  });
 }
 
 void Ledger::CheckGuard(std::string_view witness, Level level, int destination, int value) const {
@@ -110,10 +134,11 @@ std::string Ledger::History(int destination) const {
   for (const Level level : LEVELS)
     history += text(' ', LEVEL_NAMES[level], ' ', before_.at(level, destination));
   for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
-    const auto& [when, port, request, number] = entry->second;
-    history +=
-        text('\n', time_text(when), "  ", port, " asks for ", LEVEL_NAMES[request.level], ' ', request.value,
-             request.garbled ? " (garbled)" : "", IsExcused(entry->second) ? " (excused)" : "");
+    const auto& [when, port, request, number, read] = entry->second;
+    history += text('\n', time_text(when), "  ", port, " asks for ", LEVEL_NAMES[request.level], ' ',
+                    request.value, request.garbled ? " (garbled)" : "",
+                    read ? text(" (read at ", time_text(*read), ')') : std::string(),
+                    IsExcused(entry->second) ? " (excused)" : "");
   }
   return history;
 }

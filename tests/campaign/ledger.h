@@ -33,10 +33,17 @@ class Ledger {
   void Record(const std::string& port, const Request& request);
   unsigned recorded() const { return recorded_; }
 
-  // What was sent on that port in this round may never arrive, through no fault of the firmware.
-  void Excuse(const std::string& port) { excused_.insert(port); }
-  // Only the requests recorded after the first `count` of all, on that port, up to now.
-  void ExcuseSince(const std::string& port, unsigned count) { unread_.push_back({port, count, recorded_}); }
+  // The Talvex ports, whose controllers note what they read.
+  void AddPort(const std::string& port) { ports_.insert(port); }
+  bool Knows(const std::string& port) const { return ports_.contains(port); }
+  // A controller has read that request from that port: the oldest of its kind that the port sent and that
+  // was not yet read.
+  void MarkRead(const std::string& port, const Request& request, Time when);
+
+  // What was sent on that port in this round so far, or with `later_too` in all of it, and never read may
+  // never arrive through no fault of the firmware; nor, when its controller loses power, what was read since
+  // `read_since`.
+  void Excuse(const std::string& port, Time read_since = sim::NEVER, bool later_too = false);
 
   const std::vector<int>& guarded() const { return guarded_; }
 
@@ -55,13 +62,14 @@ class Ledger {
     std::string port;
     Request request;
     unsigned number;
+    std::optional<Time> read;  // When a controller read it.
   };
 
-  // Requests that their port's server may have lost unread: those numbered from `first` up to `end`.
-  struct Unread {
+  // The requests of a port numbered below `end` that may be lost: those not read, or read since `read_since`.
+  struct Excusal {
     std::string port;
-    unsigned first;
     unsigned end;
+    Time read_since;
   };
 
   std::vector<Entry> EntriesOf(Level level, int destination) const;
@@ -73,8 +81,8 @@ class Ledger {
   std::vector<int> guarded_;
   std::vector<int> contested_;
   std::multimap<int, Entry> entries_;  // By destination, the oldest first.
-  std::set<std::string> excused_;
-  std::vector<Unread> unread_;
+  std::set<std::string> ports_;
+  std::vector<Excusal> excused_;
   unsigned recorded_ = 0;
 };
 

@@ -62,6 +62,11 @@ void Operator::Record(const Request& request) {
   ++requests_;
 }
 
+TalvexOperator::TalvexOperator(Rig& rig, Ledger& ledger, std::string name, Server server)
+    : Operator(rig, ledger, std::move(name)), server_(server) {
+  ledger.AddPort(this->name());
+}
+
 bool TalvexOperator::Knows(Level level, int destination) const {
   return server_ == Server::ROUTER || (level != MODE && destination <= OUTPUTS);
 }
@@ -195,12 +200,7 @@ void TcpOperator::Connect() {
   reconnect_at_ = sim::NEVER;
   line_.clear();
   acknowledged_lines_.clear();
-  surely_read_ = ledger_.recorded();
   Forget();
-}
-
-void TcpOperator::ExcuseUnread() {
-  server() == Server::CORE ? ledger_.ExcuseSince(name(), surely_read_) : Excuse();
 }
 
 void TcpOperator::Stall() {
@@ -212,12 +212,14 @@ void TcpOperator::Stall() {
 
 void TcpOperator::Resume() { connection_->StallReading(false); }
 
-void TcpOperator::Leave(bool silently) {
+void TcpOperator::Leave(Parting parting) {
   // With the first digits of the next client, this would be a take that nobody asked for.
   connection_->Send(text(".SV", rig_.Between(1, OUTPUTS), ",1"));
-  silently ? connection_->Vanish() : connection_->Abort();
+  if (parting == Parting::RESET) connection_->Abort();
+  if (parting == Parting::FIN) connection_->Close();
+  if (parting == Parting::SILENT) connection_->Vanish();
   if (restarting_) std::exchange(restarting_, {})();  // The core may have read its request.
-  ExcuseUnread();
+  Excuse();
   reconnect_at_ = rig_.now() + rig_.Between(0ms, 2s);
 }
 
@@ -228,21 +230,19 @@ void TcpOperator::Send(std::string line, std::vector<Request> requests) {
   for (size_t begin = 0; begin < line.size();) {
     const size_t end = std::min(line.find('\r', begin), line.size());
     const std::string_view next = std::string_view(line).substr(begin, end - begin);
-    if (next.starts_with(".#") || next.starts_with(".MV"))
-      acknowledged_lines_.push_back({ledger_.recorded(), next == RESTART});
+    if (next.starts_with(".#") || next.starts_with(".MV")) acknowledged_lines_.push_back(next == RESTART);
     begin = end + 1;
   }
   for (const Request& request : requests) Record(request);
 }
 
-// A refused line is answered ".E" instead, and then each ".A" is taken for an earlier line's: what is
-// believed read is then less than what was.
+// A refused line is answered ".E" instead, and then each ".A" is taken for an earlier line's: the request to
+// start again is then believed read before it was.
 void TcpOperator::HearAcknowledgement() {
   if (acknowledged_lines_.empty()) return;
-  const AcknowledgedLine line = acknowledged_lines_.front();
+  const bool restarts = acknowledged_lines_.front();
   acknowledged_lines_.pop_front();
-  surely_read_ = line.recorded;
-  if (line.restarts && restarting_) std::exchange(restarting_, {})();
+  if (restarts && restarting_) std::exchange(restarting_, {})();
 }
 
 void TcpOperator::AskToRestart(std::function<void()> restarting) {
@@ -257,7 +257,7 @@ void TcpOperator::Poll() {
     // Only a core that starts again closes its clients' connections, and its answer to the request to
     // start again may be lost with them.
     if (restarting_) std::exchange(restarting_, {})();
-    if (rig_.now() <= restart_until_) ExcuseUnread();
+    Excuse();  // What the server did not read it never will.
     connection_->Close();
     reconnect_at_ = rig_.now() + rig_.Between(0ms, 2s);
   }
@@ -296,6 +296,7 @@ void SerialOperator::Send(std::string line, std::vector<Request> requests) {
 void SerialOperator::Poll() {
   const bool driven = slot_ ? rig_.controller(*slot_).powered() : rig_.HasSteadyControl();
   if (!driven) ExpectGap(HANDOVER_GAP);
+  if (rig_.now() < gap_end_) Excuse();  // Nobody may be reading the line.
 
   const std::string bytes = line_end_.TakeReceived();
   if (rig_.now() < gap_end_) {
@@ -311,7 +312,7 @@ void SerialOperator::Poll() {
 // A controller that has gained control refuses takes until it has answered a poll, and answers none until it
 // has been round the cards.
 void TlinkOperator::Poll() {
-  if (!rig_.HasSteadyControl()) Excuse();
+  if (!rig_.HasSteadyControl()) ExcuseRound(sim::NEVER);
   Operator::Poll();
 }
 

@@ -22,8 +22,10 @@ class Operator : public Actor {
   // It asks for something about that often; never again for NEVER.
   void SetPace(Time mean_pause);
 
-  // Its requests of this round may be lost.
-  void Excuse() { ledger_.Excuse(name_); }
+  // What it has sent so far in this round may be lost unread, and what was read since `read_since`.
+  void Excuse(Time read_since = sim::NEVER) { ledger_.Excuse(name_, read_since); }
+  // The same for what it sends in the rest of the round too.
+  void ExcuseRound(Time read_since) { ledger_.Excuse(name_, read_since, true); }
 
   void Poll() override;
 
@@ -62,8 +64,7 @@ class TalvexOperator : public Operator {
   void SendLine(const std::string& line) { Send(line + '\r', {}); }
 
  protected:
-  TalvexOperator(Rig& rig, Ledger& ledger, std::string name, Server server)
-      : Operator(rig, ledger, std::move(name)), server_(server) {}
+  TalvexOperator(Rig& rig, Ledger& ledger, std::string name, Server server);
 
   virtual void Send(std::string line, std::vector<Request> requests) = 0;
   void Ask() override;
@@ -106,14 +107,13 @@ class TcpOperator final : public TalvexOperator {
   void Stall();
   void Resume();
 
-  // In the middle of a line, with a reset or without a word.
-  void Leave(bool silently);
+  // In the middle of a line, with a reset, with a FIN or without a word.
+  enum class Parting { RESET, FIN, SILENT };
+  void Leave(Parting parting);
 
   // Asks the core to start again. It does once it reads the request, which may be long after it was sent;
   // `restarting` is called then, or when this connection ends before the answer came.
   void AskToRestart(std::function<void()> restarting);
-  // The core is starting again, and will close this connection meanwhile.
-  void ExpectRestart(Time within) { restart_until_ = rig_.now() + within; }
 
   void Poll() override;
 
@@ -121,24 +121,16 @@ class TcpOperator final : public TalvexOperator {
   void Send(std::string line, std::vector<Request> requests) override;
   void HearAcknowledgement() override;
   void Connect();
-  // What the server may have lost with this connection: all of it, or for the core what it did not read.
-  void ExcuseUnread();
 
   sim::Host& host_;
   Slot slot_;
   sim::Endpoint server_address_;
   sim::Host::Connection connection_;
   Time reconnect_at_ = sim::NEVER;
-  Time restart_until_{};
-  // A server reads a connection's lines in order, so a line's answer shows that every request before it
-  // was read. For each line sent that is answered with ".A", how many requests had been recorded before it.
-  struct AcknowledgedLine {
-    unsigned recorded;
-    bool restarts;
-  };
-  std::deque<AcknowledgedLine> acknowledged_lines_;
+  // A server answers a connection's lines in order: for each line sent that is answered with ".A", whether
+  // it is the request to start again.
+  std::deque<bool> acknowledged_lines_;
   std::function<void()> restarting_;
-  unsigned surely_read_ = 0;  // Requests recorded before this count were read, if sent on this connection.
 };
 
 // The far end of a serial line that can be made noisy.

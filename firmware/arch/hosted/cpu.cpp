@@ -112,6 +112,8 @@ void halt() {
   for (;;) board.wait(board.board, 0);
 }
 
+void note(const char* text, u32 size) { board.note(board.board, text, size); }
+
 void machine_check_input_enable() { hid0 |= HID0_EMCP; }
 
 u32 machine_check_input_disable() {

@@ -33,6 +33,8 @@ struct BoardCalls {
   void* (*create_context)(void* board, const void** stack_limit);
   void (*start_context)(void* board, void* context, void (*entry)(void*), void* argument);
   void (*switch_context)(void* board, void* context);
+
+  void (*note)(void* board, const char* text, std::uint32_t size);  // Takes no time.
 };
 
 // Called on a stack of the loader's, with interrupts off. It does not return.

@@ -70,6 +70,8 @@ void halt() {
   for (;;) asm volatile("");
 }
 
+void note(const char* /*text*/, u32 /*size*/) {}
+
 void machine_check_input_enable() { write_special<HID0>(read_special<HID0>() | HID0_EMCP); }
 
 u32 machine_check_input_disable() {

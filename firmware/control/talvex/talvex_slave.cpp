@@ -1,5 +1,6 @@
 #include "control/talvex/talvex_slave.h"
 
+#include "arch/cpu.h"
 #include "base/bytes.h"
 #include "board/panel/leds.h"
 #include "control/talvex/talvex_request.h"
@@ -131,12 +132,30 @@ bool perform(const PCB& pcb, const TalvexRequest& request, std::string_view line
   return true;
 }
 
+// What the port may change: once read, each is carried out or refused, whatever the peer does next.
+bool is_change(const TalvexRequest& request) {
+  return request.kind == Kind::TAKE || request.kind == Kind::MULTI_TAKE || request.kind == Kind::LOCK ||
+         request.kind == Kind::UNLOCK;
+}
+
+// For a simulated frame's tests: "router reads FC-P: .SV012,005", and "router refuses ..." when it does.
+void note_request(const PCB& pcb, std::string_view verb, const Line& line) {
+  BoundedString<PACKET_DATA_SIZE + 31> text;
+  text.AppendFormat("router %.*s %s: %s", static_cast<int>(verb.size()), verb.data(), port_name(pcb.port),
+                    line.c_str());
+  cpu::note(text.c_str(), static_cast<u32>(text.size()));
+}
+
 void tlvxInQHandler(PCB& pcb, std::span<const u8> message) {
   ZMX_PROFILE(tlvxInQHandler);
   const Line line(text_of(message));
   trace_printf(TRACE_SC_LOGGING, "SC->FC: %s\n", line.c_str());
   const std::optional<TalvexRequest> request = parse_talvex_request(line.view());
-  if (!request || !perform(pcb, *request, line.view())) send_text(pcb, ".E");
+  const bool change = request && is_change(*request);
+  if (change) note_request(pcb, "reads", line);
+  if (request && perform(pcb, *request, line.view())) return;
+  if (change) note_request(pcb, "refuses", line);
+  send_text(pcb, ".E");
 }
 
 bool tlvx_enqueue_xpt_update(PCB& pcb, std::span<const TSrcDest> destinations, u16 level_bits) {

@@ -1,5 +1,6 @@
 #include "syscon/protocol/protocol_manager.h"
 
+#include "arch/cpu.h"
 #include "syscon/debug_flags.h"
 
 namespace zmx {
@@ -68,6 +69,8 @@ void CProtocolManager::Shutdown() {
   _shutdown = true;
   while (active_.NotEmpty()) free_.AddTail(active_.RemoveHead());
   sc_debug_printf(SC_DEBUG_CONFIGURATION, "Protocol Manager - Shutdown completed\n");
+  constexpr char STOPPED[] = "core has stopped its protocols";  // For a simulated frame's tests.
+  cpu::note(STOPPED, sizeof STOPPED - 1);
 }
 
 CProtocol* CProtocolManager::GetProtocol(int n) {

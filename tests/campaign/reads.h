@@ -1,0 +1,49 @@
+// What the controllers read. Each core and each router notes every take and lock that it reads, as it reads
+// it, and the ledger learns so which requests can no longer be lost with their client: once read, a request is
+// carried out or refused, whatever its client does next. A take or lock that a core reads must reach its
+// router.
+#pragma once
+
+#include <deque>
+
+#include "tests/campaign/ledger.h"
+
+namespace zmx::test::campaign {
+
+class Reads final : public Actor {
+ public:
+  Reads(Rig& rig, Ledger& ledger);
+  ~Reads() override;
+
+  // Takes in the notes of the last step.
+  void Poll() override;
+
+  // After a quiet period: every request that a core read has reached its router, unless the controller lost
+  // power first.
+  void CheckHandedOn();
+
+ private:
+  struct CoreRead {
+    Time when;
+    std::string port;
+    Request request;
+  };
+
+  void Hear(Slot slot, Time when, std::string_view note);
+  void HandOn(Slot slot, const Request& request);
+  void Restart(Slot slot);
+  std::optional<std::string> UserOf(Slot slot, std::string_view port) const;
+
+  Rig& rig_;
+  Ledger& ledger_;
+  struct Note {
+    Slot slot;
+    Time when;
+    std::string text;
+  };
+  std::vector<Note> notes_;  // Heard since the last step.
+  // By controller, the requests that its core read and its router has yet to read, the oldest first.
+  std::array<std::deque<CoreRead>, std::size(SLOTS)> pending_;
+};
+
+}  // namespace zmx::test::campaign
