@@ -9,6 +9,7 @@ namespace zmx::test::campaign {
 namespace {
 
 constexpr std::string_view CORE_READS = "core reads ";
+constexpr std::string_view CORE_REFUSES = "core refuses ";
 constexpr std::string_view ROUTER_READS = "router reads ";
 constexpr std::string_view CORE_STOPS = "core has stopped its protocols";
 
@@ -76,6 +77,11 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
       ledger_.MarkRead(*user, request, when);
       pending_[static_cast<size_t>(slot)].push_back({when, *user, request});
     }
+  } else if (note.starts_with(CORE_REFUSES)) {
+    const std::string_view port = note.substr(CORE_REFUSES.size(), colon - CORE_REFUSES.size());
+    if (const std::optional<std::string> user = UserOf(slot, port)) {
+      for (const Request& request : requests_of(line)) Refuse(slot, *user, request);
+    }
   } else if (note.starts_with(ROUTER_READS)) {
     const std::string_view port = note.substr(ROUTER_READS.size(), colon - ROUTER_READS.size());
     if (port == CORE_PIPE) {
@@ -84,6 +90,16 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
       for (const Request& request : requests_of(line)) ledger_.MarkRead(*user, request, when);
     }
   }
+}
+
+// The latest that the port asked for.
+void Reads::Refuse(Slot slot, const std::string& port, const Request& request) {
+  std::deque<CoreRead>& pending = pending_[static_cast<size_t>(slot)];
+  const auto refused = std::find_if(pending.rbegin(), pending.rend(), [&](const CoreRead& read) {
+    return read.port == port && read.request.level == request.level &&
+           read.request.destination == request.destination && read.request.value == request.value;
+  });
+  if (refused != pending.rend()) pending.erase(std::next(refused).base());
 }
 
 // A core hands on only the latest of what it read for a destination meanwhile.

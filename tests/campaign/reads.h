@@ -1,7 +1,7 @@
-// What the controllers read. Each core and each router notes every take and lock that it reads, as it reads
-// it, and the ledger learns so which requests can no longer be lost with their client: once read, a request is
-// carried out or refused, whatever its client does next. A take or lock that a core reads must reach its
-// router.
+// What the controllers read. Each core and each router notes every take and lock that it takes in from a peer,
+// as it does, and the ledger learns so which requests can no longer be lost with their client: once read, a
+// request is carried out or refused, whatever its client does next. A take or lock that a core reads must
+// reach its router, unless the core refuses it.
 #pragma once
 
 #include <deque>
@@ -32,6 +32,7 @@ class Reads final : public Actor {
   void Hear(Slot slot, Time when, std::string_view note);
   void HandOn(Slot slot, const Request& request);
   void Restart(Slot slot);
+  void Refuse(Slot slot, const std::string& port, const Request& request);
   std::optional<std::string> UserOf(Slot slot, std::string_view port) const;
 
   Rig& rig_;

@@ -126,6 +126,8 @@ class CProtocol : public CProtocolThread, public TIntrusiveNode<> {
   bool LockUpdateWanted(TSrcDest dest) const { return IsValidDest(dest) && dest < SC_MAX_DESTS; }
   void SendBySource(RouteSender send, TSrcDest dest, TLevel levels);
   bool TakeUnlessConfirming(const char* what, TSrcDest source, TSrcDest dest, TLevel levels);
+  bool PassRouteTake(TSrcDest source, TSrcDest dest, TLevel levels);
+  bool PassLockTake(TSrcDest dest, TDestLock lock);
 
   const Identity identity_;
   bool Initd = false;

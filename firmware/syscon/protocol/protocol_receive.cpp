@@ -1,5 +1,6 @@
 // The way from a protocol's peer to the table. In mode "sc" the table is the master and is written at once.
 // In mode "bridge" the router is: a request goes on to it, and only its tally writes the table.
+#include "arch/cpu.h"
 #include "syscon/debug_flags.h"
 #include "syscon/protocol/protocol.h"
 #include "syscon/protocol/protocol_manager.h"
@@ -14,9 +15,30 @@ void trace(const char* what, const char* fate, TSrcDest source, TSrcDest dest, T
   sc_debug_printf(SC_DEBUG_UPDATE, "%s %s D%d S%d L%x\n", what, fate, dest + 1, source + 1, levels);
 }
 
+// For a simulated frame's tests: each take and lock that a peer asks of the core, as the core takes it in,
+// and each that the core refuses, in Talvex and the router's numbers: "core reads port 4000: .SV12,5",
+// "core refuses COM 1: .BL7".
+void note_request(const IPortIO* port, const char* verb, const char* format, int destination, int value = 0) {
+  if (port == nullptr) return;
+  const bool serial = port->GetPortKind() == PORT_SERIAL;
+  BoundedString<63> text;
+  text.AppendFormat("core %s %s %d: ", verb, serial ? "COM" : "port", port->GetPortId() + (serial ? 1 : 0));
+  text.AppendFormat(format, destination, value);
+  cpu::note(text.c_str(), static_cast<u32>(text.size()));
+}
+
 }  // namespace
 
+// Only the video level is noted: the core's peers know no other.
 bool CProtocol::ReceiveRouteTake(TSrcDest source, TSrcDest dest, TLevel levels) {
+  const bool noted = IsBridge() && has_level(levels, 0);
+  if (noted) note_request(port(), "reads", ".SV%d,%d", dest + 1, source + 1);
+  const bool taken = PassRouteTake(source, dest, levels);
+  if (noted && !taken) note_request(port(), "refuses", ".SV%d,%d", dest + 1, source + 1);
+  return taken;
+}
+
+bool CProtocol::PassRouteTake(TSrcDest source, TSrcDest dest, TLevel levels) {
   if (!is_storable_route(source, dest, levels)) return false;
   const TLevel valid = ValidOf(dest, levels);
   if (!IsBridge()) return table().GetLock(dest) != DEST_LOCKED && table().SetRoute(dest, source, valid, this);
@@ -76,6 +98,14 @@ bool CProtocol::ReceiveInterrogate(TSrcDest dest, TLevel levels) {
 }
 
 bool CProtocol::ReceiveLockTake(TSrcDest dest, TDestLock lock) {
+  const char* const form = lock == DEST_LOCKED ? ".BL%d" : ".BU%d";
+  if (IsBridge()) note_request(port(), "reads", form, dest + 1);
+  const bool taken = PassLockTake(dest, lock);
+  if (IsBridge() && !taken) note_request(port(), "refuses", form, dest + 1);
+  return taken;
+}
+
+bool CProtocol::PassLockTake(TSrcDest dest, TDestLock lock) {
   if (!IsValidDest(dest) || dest >= SC_MAX_DESTS) return false;
   if (!IsBridge()) return table().SetLock(dest, lock, this);
   manager_->NotifyLockTake(dest, lock);
