@@ -9,6 +9,7 @@ namespace zmx::test::campaign {
 namespace {
 
 constexpr std::string_view CORE_READS = "core reads ";
+constexpr std::string_view CORE_PASSES = "core passes ";
 constexpr std::string_view CORE_REFUSES = "core refuses ";
 constexpr std::string_view ROUTER_READS = "router reads ";
 constexpr std::string_view CORE_STOPS = "core has stopped its protocols";
@@ -69,18 +70,28 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
   const size_t colon = note.find(": ");
   if (colon == std::string_view::npos) return;
   const std::string_view line = note.substr(colon + 2);
+  const auto port_after = [&](std::string_view start) {
+    return UserOf(slot, note.substr(start.size(), colon - start.size()));
+  };
+  std::deque<CoreRead>& pending = pending_[static_cast<size_t>(slot)];
   if (note.starts_with(CORE_READS)) {
-    const std::string_view port = note.substr(CORE_READS.size(), colon - CORE_READS.size());
-    const std::optional<std::string> user = UserOf(slot, port);
-    if (!user) return;
-    for (const Request& request : requests_of(line)) {
-      ledger_.MarkRead(*user, request, when);
-      pending_[static_cast<size_t>(slot)].push_back({when, *user, request});
+    if (const std::optional<std::string> user = port_after(CORE_READS)) {
+      for (const Request& request : requests_of(line)) {
+        ledger_.MarkRead(*user, request, when);
+        pending.push_back({when, *user, request, std::nullopt});
+      }
     }
-  } else if (note.starts_with(CORE_REFUSES)) {
-    const std::string_view port = note.substr(CORE_REFUSES.size(), colon - CORE_REFUSES.size());
-    if (const std::optional<std::string> user = UserOf(slot, port)) {
-      for (const Request& request : requests_of(line)) Refuse(slot, *user, request);
+  } else if (note.starts_with(CORE_PASSES) || note.starts_with(CORE_REFUSES)) {
+    const bool refused = note.starts_with(CORE_REFUSES);
+    const std::optional<std::string> user = port_after(refused ? CORE_REFUSES : CORE_PASSES);
+    for (const Request& request : user ? requests_of(line) : std::vector<Request>{}) {
+      const auto read = std::ranges::find_if(pending, [&](const CoreRead& pending_read) {
+        return !pending_read.passed && pending_read.port == *user && pending_read.request.level == request.level &&
+               pending_read.request.destination == request.destination &&
+               pending_read.request.value == request.value;
+      });
+      if (read == pending.end()) continue;
+      refused ? static_cast<void>(pending.erase(read)) : static_cast<void>(read->passed = ++passed_);
     }
   } else if (note.starts_with(ROUTER_READS)) {
     const std::string_view port = note.substr(ROUTER_READS.size(), colon - ROUTER_READS.size());
@@ -92,28 +103,19 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
   }
 }
 
-// The latest that the port asked for.
-void Reads::Refuse(Slot slot, const std::string& port, const Request& request) {
-  std::deque<CoreRead>& pending = pending_[static_cast<size_t>(slot)];
-  const auto refused = std::find_if(pending.rbegin(), pending.rend(), [&](const CoreRead& read) {
-    return read.port == port && read.request.level == request.level &&
-           read.request.destination == request.destination && read.request.value == request.value;
-  });
-  if (refused != pending.rend()) pending.erase(std::next(refused).base());
-}
-
-// A core hands on only the latest of what it read for a destination meanwhile.
+// A core hands on only the latest of what it passed for a destination meanwhile.
 void Reads::HandOn(Slot slot, const Request& request) {
   std::deque<CoreRead>& pending = pending_[static_cast<size_t>(slot)];
   const auto same_destination = [&](const CoreRead& read) {
-    return read.request.level == request.level && read.request.destination == request.destination;
+    return read.passed && read.request.level == request.level &&
+           read.request.destination == request.destination;
   };
-  const auto latest = std::find_if(pending.rbegin(), pending.rend(), [&](const CoreRead& read) {
-    return same_destination(read) && read.request.value == request.value;
-  });
-  if (latest == pending.rend()) return;
-  const auto end = latest.base();
-  pending.erase(std::remove_if(pending.begin(), end, same_destination), end);
+  unsigned latest = 0;
+  for (const CoreRead& read : pending) {
+    if (same_destination(read) && read.request.value == request.value) latest = std::max(latest, *read.passed);
+  }
+  if (latest == 0) return;
+  std::erase_if(pending, [&](const CoreRead& read) { return same_destination(read) && *read.passed <= latest; });
 }
 
 // What a core has read and not yet handed on when it stops its protocols to start again may be lost, as with

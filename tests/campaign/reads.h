@@ -1,7 +1,8 @@
-// What the controllers read. Each core and each router notes every take and lock that it takes in from a peer,
-// as it does, and the ledger learns so which requests can no longer be lost with their client: once read, a
-// request is carried out or refused, whatever its client does next. A take or lock that a core reads must
-// reach its router, unless the core refuses it.
+// What the controllers read. Each core and each router notes every take and lock that it reads, as it reads
+// it, and the ledger learns so which requests can no longer be lost with their client: once read, a request is
+// carried out or refused, whatever its client does next. A take or lock that a core reads must reach its
+// router, unless the core refuses it. The core also notes each as it passes it on, so that two read at once
+// by two ports are known in the order in which they go.
 #pragma once
 
 #include <deque>
@@ -27,12 +28,12 @@ class Reads final : public Actor {
     Time when;
     std::string port;
     Request request;
+    std::optional<unsigned> passed;  // In the order in which the core passed its reads on.
   };
 
   void Hear(Slot slot, Time when, std::string_view note);
   void HandOn(Slot slot, const Request& request);
   void Restart(Slot slot);
-  void Refuse(Slot slot, const std::string& port, const Request& request);
   std::optional<std::string> UserOf(Slot slot, std::string_view port) const;
 
   Rig& rig_;
@@ -45,6 +46,7 @@ class Reads final : public Actor {
   std::vector<Note> notes_;  // Heard since the last step.
   // By controller, the requests that its core read and its router has yet to read, the oldest first.
   std::array<std::deque<CoreRead>, std::size(SLOTS)> pending_;
+  unsigned passed_ = 0;
 };
 
 }  // namespace zmx::test::campaign

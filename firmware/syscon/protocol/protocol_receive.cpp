@@ -15,9 +15,9 @@ void trace(const char* what, const char* fate, TSrcDest source, TSrcDest dest, T
   sc_debug_printf(SC_DEBUG_UPDATE, "%s %s D%d S%d L%x\n", what, fate, dest + 1, source + 1, levels);
 }
 
-// For a simulated frame's tests: each take and lock that a peer asks of the core, as the core takes it in,
-// and each that the core refuses, in Talvex and the router's numbers: "core reads port 4000: .SV12,5",
-// "core refuses COM 1: .BL7".
+// For a simulated frame's tests: each take and lock that the core takes in from a peer to pass it on, in the
+// order in which they go, and each that it refuses, in Talvex and the router's numbers: "core passes port
+// 4000: .SV12,5", "core refuses COM 1: .BL7".
 void note_request(const IPortIO* port, const char* verb, const char* format, int destination, int value = 0) {
   if (port == nullptr) return;
   const bool serial = port->GetPortKind() == PORT_SERIAL;
@@ -32,7 +32,7 @@ void note_request(const IPortIO* port, const char* verb, const char* format, int
 // Only the video level is noted: the core's peers know no other.
 bool CProtocol::ReceiveRouteTake(TSrcDest source, TSrcDest dest, TLevel levels) {
   const bool noted = IsBridge() && has_level(levels, 0);
-  if (noted) note_request(port(), "reads", ".SV%d,%d", dest + 1, source + 1);
+  if (noted) note_request(port(), "passes", ".SV%d,%d", dest + 1, source + 1);
   const bool taken = PassRouteTake(source, dest, levels);
   if (noted && !taken) note_request(port(), "refuses", ".SV%d,%d", dest + 1, source + 1);
   return taken;
@@ -99,7 +99,7 @@ bool CProtocol::ReceiveInterrogate(TSrcDest dest, TLevel levels) {
 
 bool CProtocol::ReceiveLockTake(TSrcDest dest, TDestLock lock) {
   const char* const form = lock == DEST_LOCKED ? ".BL%d" : ".BU%d";
-  if (IsBridge()) note_request(port(), "reads", form, dest + 1);
+  if (IsBridge()) note_request(port(), "passes", form, dest + 1);
   const bool taken = PassLockTake(dest, lock);
   if (IsBridge() && !taken) note_request(port(), "refuses", form, dest + 1);
   return taken;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "arch/cpu.h"
 #include "base/bytes.h"
 
 namespace zmx {
@@ -16,6 +17,20 @@ bool is_due(const TScPortConfig::Periodic& period, u32& last) {
   if (CPlatformServices::TickDifference(now, last) < static_cast<u32>(period.value)) return false;
   last = now;
   return true;
+}
+
+// What a client may change: once read, each is carried out or refused, whatever the client does next.
+bool is_request(const TTalvexMessage& message) {
+  switch (message.kind) {
+    case TALVEX_TAKE:
+    case TALVEX_MULTI_TAKE:
+    case TALVEX_SALVO:
+      return true;
+    case TALVEX_LOCK:
+      return message.letter == 'L' || message.letter == 'U';
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -80,7 +95,18 @@ void TalvexLink::Collect(char character) {
 
 void TalvexLink::ExecuteLine(std::string_view line) {
   const std::optional<TTalvexMessage> message = CTalvexCodec::ParseMessage(line);
+  if (message && is_request(*message)) NoteRequest(line);
   message ? ExecuteMessage(*message) : SendError();
+}
+
+// For a simulated frame's tests: "core reads port 4000: .SV12,5", or "core reads COM 1: ...".
+void TalvexLink::NoteRequest(std::string_view line) const {
+  if (stream_ == nullptr) return;
+  const bool serial = stream_->GetPortKind() == PORT_SERIAL;
+  BoundedString<sizeof "core reads port 65535: " + 255> text;
+  text.AppendFormat("core reads %s %d: %.*s", serial ? "COM" : "port", stream_->GetPortId() + (serial ? 1 : 0),
+                    static_cast<int>(line.size()), line.data());
+  cpu::note(text.c_str(), static_cast<u32>(text.size()));
 }
 
 void TalvexLink::ExecuteMessage(const TTalvexMessage& message) {

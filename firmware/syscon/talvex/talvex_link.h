@@ -61,6 +61,7 @@ class TalvexLink : public CConfigurableProtocol {
 
   Reception Receive();  // At most one character.
   void Collect(char character);
+  void NoteRequest(std::string_view line) const;
 
   IStreamPortIO* stream_ = nullptr;
   BoundedString<255> line_;
