@@ -21,21 +21,24 @@ constexpr std::string_view CORE_PIPE = "FC-P";
 constexpr std::pair<std::string_view, u16> ROUTER_PORTS[] = {{"E1", 3737}, {"E2", 3738}};
 
 // The forms that the users send, and those in which a core hands them on. As the controllers do, a take
-// ignores what follows its source's digits; a line spoilt on a serial line may still be one of them.
+// ignores what follows its source's digits, but a list or a lock must be whole. A line spoilt on a serial
+// line may still be one of them.
 std::vector<Request> requests_of(std::string_view line) {
   const std::string text(line);
   int first = 0;
   int last = 0;
   int value = 0;
+  int length = 0;
+  const auto whole = [&] { return length == std::ssize(text); };
   std::vector<Request> requests;
   if (std::sscanf(text.c_str(), ".SV%d,%d", &first, &value) == 2) {
     requests.push_back({VIDEO, first, value});
   } else if (std::sscanf(text.c_str(), ".SA%d,%d", &first, &value) == 2) {
     requests.push_back({MODE, first, value});
-  } else if (std::sscanf(text.c_str(), ".MV%d-%d,%d", &first, &last, &value) == 3) {
+  } else if (std::sscanf(text.c_str(), ".MV%d-%d,%d%n", &first, &last, &value, &length) == 3 && whole()) {
     for (int destination = first; destination <= last; ++destination)
       requests.push_back({VIDEO, destination, value});
-  } else if (std::sscanf(text.c_str(), ".B%*1[LU]%d", &first) == 1) {
+  } else if (std::sscanf(text.c_str(), ".B%*1[LU]%d%n", &first, &length) == 1 && whole()) {
     requests.push_back({LOCK, first, text[2] == 'L' ? LOCKED : UNLOCKED});
   }
   return requests;
