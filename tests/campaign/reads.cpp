@@ -24,6 +24,7 @@ constexpr std::pair<std::string_view, u16> ROUTER_PORTS[] = {{"E1", 3737}, {"E2"
 // ignores what follows its source's digits, but a list or a lock must be whole. A line spoilt on a serial
 // line may still be one of them.
 std::vector<Request> requests_of(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);  // As a router notes it.
   const std::string text(line);
   int first = 0;
   int last = 0;
