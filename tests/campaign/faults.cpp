@@ -169,7 +169,6 @@ void Faults::RestorePower() {
   ExcuseReadOn(slot, rig_.now() - LOST_WITH_POWER);
   const std::string duration = Lasting(20s, [this, slot] {
     victim_->PowerOn();
-
     power_ = Power::ON;
     ++power_cuts_[static_cast<size_t>(slot)];
     AllowFreshStart(TAKEOVER);
@@ -177,7 +176,6 @@ void Faults::RestorePower() {
   rig_.Note(text(sim::slot_name(slot), " is off", duration));
 }
 
-// The only way for a controller to regain control with all that it remembers of the cards.
 // Also what they send later in the round: it starts again, and joins its partner, in its own time.
 void Faults::ExcuseReadOn(Slot slot, Time read_since) {
   for (TcpOperator& user : crew_.tcp) {
@@ -188,6 +186,7 @@ void Faults::ExcuseReadOn(Slot slot, Time read_since) {
   }
 }
 
+// The only way for a controller to regain control with all that it remembers of the cards.
 Faults::Detail Faults::HandOver() {
   sim::Controller& standby = rig_.top().InControl() ? rig_.bottom() : rig_.top();
   standby.peripherals().panel.Press(sim::Button::TAKE_CONTROL, BUTTON_HOLD);

@@ -31,7 +31,6 @@ class Ledger {
 
   // Requests are numbered in the order they were sent, from all ports together.
   void Record(const std::string& port, const Request& request);
-  unsigned recorded() const { return recorded_; }
 
   // The Talvex ports, whose controllers note what they read.
   void AddPort(const std::string& port) { ports_.insert(port); }
