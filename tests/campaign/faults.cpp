@@ -30,6 +30,9 @@ constexpr Time CORE_RESTART = 3s;
 // A controller that loses power loses what it read this shortly before, as well as all that it had yet to read.
 constexpr Time LOST_WITH_POWER = 1s;
 
+// Longer than the keep-alives' period.
+constexpr Time NOISE_TAIL = 1s;
+
 constexpr Time BUTTON_HOLD = 2200ms;
 constexpr u8 CROSSPOINTS_OPCODE = 0x13;
 constexpr int SECTOR_SIZE = 512;
@@ -239,11 +242,13 @@ Faults::Detail Faults::GarbleReplies() {
 }
 
 Faults::Detail Faults::GarbleSerialLine() {
+  // What noise spoilt meanwhile, and what followed it before a keep-alive ended the spoilt line.
   const auto garble = [this](auto& user) {
     user.line().SetNoisy(true);
-    return text(user.name(), Lasting(15s, [&user] {
+    return text(user.name(), Lasting(15s, [this, &user] {
                   user.line().SetNoisy(false);
-                  user.Excuse();  // What noise spoilt meanwhile.
+                  user.Excuse();
+                  rig_.Later(NOISE_TAIL, [&user] { user.Excuse(); });
                 }));
   };
   if (!rig_.Chance(0.3)) return garble(rig_.OneOf(crew_.serial));
