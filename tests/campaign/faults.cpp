@@ -179,13 +179,15 @@ void Faults::RestorePower() {
   rig_.Note(text(sim::slot_name(slot), " is off", duration));
 }
 
-// Also what they send later in the round: it starts again, and joins its partner, in its own time.
+// Also what they send later in the round: it starts again, and joins its partner, in its own time. Of a line
+// that both controllers share, only what it read.
 void Faults::ExcuseReadOn(Slot slot, Time read_since) {
   for (TcpOperator& user : crew_.tcp) {
     if (user.slot() == slot) user.ExcuseRound(read_since);
   }
   for (SerialOperator& user : crew_.serial) {
     if (user.slot() == slot) user.ExcuseRound(read_since);
+    if (!user.slot()) user.ExcuseReadBy(slot, read_since);
   }
 }
 

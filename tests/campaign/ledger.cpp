@@ -24,6 +24,7 @@ void Ledger::Open(const Table& table) {
   before_ = table;
   entries_.clear();
   excused_.clear();
+  excused_reads_.clear();
   guarded_.clear();
   contested_.clear();
   for (int output = 1; output <= OUTPUTS; ++output) {
@@ -55,15 +56,16 @@ Request Ledger::RandomMonitorTake() {
 }
 
 void Ledger::Record(const std::string& port, const Request& request) {
-  entries_.emplace(request.destination, Entry{rig_.now(), port, request, recorded_++, std::nullopt});
+  entries_.emplace(request.destination, Entry{rig_.now(), port, request, recorded_++, std::nullopt, Slot::TOP});
 }
 
-void Ledger::MarkRead(const std::string& port, const Request& request, Time when) {
+void Ledger::MarkRead(const std::string& port, const Request& request, Slot reader, Time when) {
   for (auto [entry, end] = entries_.equal_range(request.destination); entry != end; ++entry) {
     Entry& sent = entry->second;
     if (sent.port == port && !sent.read && sent.request.level == request.level &&
         sent.request.value == request.value) {
       sent.read = when;
+      sent.reader = reader;
       return;
     }
   }
@@ -82,10 +84,15 @@ void Ledger::Excuse(const std::string& port, Time read_since, bool later_too) {
 }
 
 bool Ledger::IsExcused(const Entry& entry) const {
-  return std::ranges::any_of(excused_, [&](const Excusal& excusal) {
-    return excusal.port == entry.port && entry.number < excusal.end &&
-           (!entry.read || *entry.read >= excusal.read_since);
-  });
+  return std::ranges::any_of(excused_,
+                             [&](const Excusal& excusal) {
+                               return excusal.port == entry.port && entry.number < excusal.end &&
+                                      (!entry.read || *entry.read >= excusal.read_since);
+                             }) ||
+         std::ranges::any_of(excused_reads_, [&](const ReadExcusal& excusal) {
+           return excusal.port == entry.port && entry.read && entry.reader == excusal.reader &&
+                  *entry.read >= excusal.since;
+         });
 }
 
 void Ledger::CheckGuard(std::string_view witness, Level level, int destination, int value) const {
@@ -134,10 +141,10 @@ std::string Ledger::History(int destination) const {
   for (const Level level : LEVELS)
     history += text(' ', LEVEL_NAMES[level], ' ', before_.at(level, destination));
   for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
-    const auto& [when, port, request, number, read] = entry->second;
+    const auto& [when, port, request, number, read, reader] = entry->second;
     history += text('\n', time_text(when), "  ", port, " asks for ", LEVEL_NAMES[request.level], ' ',
                     request.value, request.garbled ? " (garbled)" : "",
-                    read ? text(" (read at ", time_text(*read), ')') : std::string(),
+                    read ? text(" (read by ", sim::slot_name(reader), " at ", time_text(*read), ')') : std::string(),
                     IsExcused(entry->second) ? " (excused)" : "");
   }
   return history;

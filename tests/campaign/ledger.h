@@ -35,14 +35,19 @@ class Ledger {
   // The Talvex ports, whose controllers note what they read.
   void AddPort(const std::string& port) { ports_.insert(port); }
   bool Knows(const std::string& port) const { return ports_.contains(port); }
-  // A controller has read that request from that port: the oldest of its kind that the port sent and that
+  // That controller has read that request from that port: the oldest of its kind that the port sent and that
   // was not yet read.
-  void MarkRead(const std::string& port, const Request& request, Time when);
+  void MarkRead(const std::string& port, const Request& request, Slot reader, Time when);
 
   // What was sent on that port in this round so far, or with `later_too` in all of it, and never read may
   // never arrive through no fault of the firmware; nor, when its controller loses power, what was read since
   // `read_since`.
   void Excuse(const std::string& port, Time read_since = sim::NEVER, bool later_too = false);
+  // For the rest of the round, what that controller reads from that port from `since` on: it has lost power,
+  // and reads a line that it shares with its partner as it starts again.
+  void ExcuseReadBy(const std::string& port, Slot reader, Time since) {
+    excused_reads_.push_back({port, reader, since});
+  }
 
   const std::vector<int>& guarded() const { return guarded_; }
 
@@ -62,6 +67,7 @@ class Ledger {
     Request request;
     unsigned number;
     std::optional<Time> read;  // When a controller read it.
+    Slot reader = Slot::TOP;
   };
 
   // The requests of a port numbered below `end` that may be lost: those not read, or read since `read_since`.
@@ -69,6 +75,11 @@ class Ledger {
     std::string port;
     unsigned end;
     Time read_since;
+  };
+  struct ReadExcusal {
+    std::string port;
+    Slot reader;
+    Time since;
   };
 
   std::vector<Entry> EntriesOf(Level level, int destination) const;
@@ -82,6 +93,7 @@ class Ledger {
   std::multimap<int, Entry> entries_;  // By destination, the oldest first.
   std::set<std::string> ports_;
   std::vector<Excusal> excused_;
+  std::vector<ReadExcusal> excused_reads_;
   unsigned recorded_ = 0;
 };
 

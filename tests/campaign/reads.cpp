@@ -81,7 +81,7 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
   if (note.starts_with(CORE_READS)) {
     if (const std::optional<std::string> user = port_after(CORE_READS)) {
       for (const Request& request : requests_of(line)) {
-        ledger_.MarkRead(*user, request, when);
+        ledger_.MarkRead(*user, request, slot, when);
         pending.push_back({when, *user, request, std::nullopt});
       }
     }
@@ -102,7 +102,7 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
     if (port == CORE_PIPE) {
       for (const Request& request : requests_of(line)) HandOn(slot, request);
     } else if (const std::optional<std::string> user = UserOf(slot, port)) {
-      for (const Request& request : requests_of(line)) ledger_.MarkRead(*user, request, when);
+      for (const Request& request : requests_of(line)) ledger_.MarkRead(*user, request, slot, when);
     }
   }
 }
