@@ -95,7 +95,11 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
                pending_read.request.value == request.value;
       });
       if (read == pending.end()) continue;
-      refused ? static_cast<void>(pending.erase(read)) : static_cast<void>(read->passed = ++passed_);
+      if (refused) {
+        pending.erase(read);
+      } else {
+        read->passed = ++passed_;
+      }
     }
   } else if (note.starts_with(ROUTER_READS)) {
     const std::string_view port = note.substr(ROUTER_READS.size(), colon - ROUTER_READS.size());
