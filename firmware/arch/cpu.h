@@ -76,7 +76,13 @@ void set_segment(u32 segment, u32 value);
 void invalidate_translation(u32 address);
 
 // Hands a line to whatever watches the processor from outside, at no cost in time: a simulated frame's
-// tests, which learn so what the firmware did without changing when it did it. On a card nothing watches.
+// tests, which learn so what the firmware did without changing when it did it. On a card nothing watches, and
+// what would make a note is left out of the image.
+#if defined(ZMX_TARGET_POWERPC)
+inline constexpr bool WATCHED = false;
+#else
+inline constexpr bool WATCHED = true;
+#endif
 void note(const char* text, u32 size);
 
 u32 data_breakpoint();

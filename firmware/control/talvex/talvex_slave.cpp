@@ -140,6 +140,7 @@ bool is_change(const TalvexRequest& request) {
 
 // For a simulated frame's tests: "router reads FC-P: .SV012,005", and "router refuses ..." when it does.
 void note_request(const PCB& pcb, std::string_view verb, const Line& line) {
+  if (!cpu::WATCHED) return;
   BoundedString<PACKET_DATA_SIZE + 31> text;
   text.AppendFormat("router %.*s %s: %s", static_cast<int>(verb.size()), verb.data(), port_name(pcb.port),
                     line.c_str());

@@ -70,7 +70,7 @@ void CProtocolManager::Shutdown() {
   while (active_.NotEmpty()) free_.AddTail(active_.RemoveHead());
   sc_debug_printf(SC_DEBUG_CONFIGURATION, "Protocol Manager - Shutdown completed\n");
   constexpr char STOPPED[] = "core has stopped its protocols";  // For a simulated frame's tests.
-  cpu::note(STOPPED, sizeof STOPPED - 1);
+  if (cpu::WATCHED) cpu::note(STOPPED, sizeof STOPPED - 1);
 }
 
 CProtocol* CProtocolManager::GetProtocol(int n) {

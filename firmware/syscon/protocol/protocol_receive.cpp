@@ -19,7 +19,7 @@ void trace(const char* what, const char* fate, TSrcDest source, TSrcDest dest, T
 // order in which they go, and each that it refuses, in Talvex and the router's numbers: "core passes port
 // 4000: .SV12,5", "core refuses COM 1: .BL7".
 void note_request(const IPortIO* port, const char* verb, const char* format, int destination, int value = 0) {
-  if (port == nullptr) return;
+  if (!cpu::WATCHED || port == nullptr) return;
   const bool serial = port->GetPortKind() == PORT_SERIAL;
   BoundedString<63> text;
   text.AppendFormat("core %s %s %d: ", verb, serial ? "COM" : "port", port->GetPortId() + (serial ? 1 : 0));

@@ -101,7 +101,7 @@ void TalvexLink::ExecuteLine(std::string_view line) {
 
 // For a simulated frame's tests: "core reads port 4000: .SV12,5", or "core reads COM 1: ...".
 void TalvexLink::NoteRequest(std::string_view line) const {
-  if (stream_ == nullptr) return;
+  if (!cpu::WATCHED || stream_ == nullptr) return;
   const bool serial = stream_->GetPortKind() == PORT_SERIAL;
   BoundedString<sizeof "core reads port 65535: " + 255> text;
   text.AppendFormat("core reads %s %d: %.*s", serial ? "COM" : "port", stream_->GetPortId() + (serial ? 1 : 0),
