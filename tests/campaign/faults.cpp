@@ -27,7 +27,8 @@ constexpr Time FRESH_START = 60s;
 
 // A core that starts again closes its ports meanwhile.
 constexpr Time CORE_RESTART = 3s;
-// A controller that loses power loses what it read this shortly before, as well as all that it had yet to read.
+// A controller that loses power loses what it read this shortly before, as well as all that it had yet to
+// read.
 constexpr Time LOST_WITH_POWER = 1s;
 
 // Longer than the keep-alives' period.

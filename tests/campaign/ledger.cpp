@@ -56,7 +56,8 @@ Request Ledger::RandomMonitorTake() {
 }
 
 void Ledger::Record(const std::string& port, const Request& request) {
-  entries_.emplace(request.destination, Entry{rig_.now(), port, request, recorded_++, std::nullopt, Slot::TOP});
+  entries_.emplace(request.destination,
+                   Entry{rig_.now(), port, request, recorded_++, std::nullopt, Slot::TOP});
 }
 
 void Ledger::MarkRead(const std::string& port, const Request& request, Slot reader, Time when) {
@@ -142,10 +143,11 @@ std::string Ledger::History(int destination) const {
     history += text(' ', LEVEL_NAMES[level], ' ', before_.at(level, destination));
   for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
     const auto& [when, port, request, number, read, reader] = entry->second;
-    history += text('\n', time_text(when), "  ", port, " asks for ", LEVEL_NAMES[request.level], ' ',
-                    request.value, request.garbled ? " (garbled)" : "",
-                    read ? text(" (read by ", sim::slot_name(reader), " at ", time_text(*read), ')') : std::string(),
-                    IsExcused(entry->second) ? " (excused)" : "");
+    history +=
+        text('\n', time_text(when), "  ", port, " asks for ", LEVEL_NAMES[request.level], ' ', request.value,
+             request.garbled ? " (garbled)" : "",
+             read ? text(" (read by ", sim::slot_name(reader), " at ", time_text(*read), ')') : std::string(),
+             IsExcused(entry->second) ? " (excused)" : "");
   }
   return history;
 }

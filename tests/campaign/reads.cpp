@@ -90,7 +90,8 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
     const std::optional<std::string> user = port_after(refused ? CORE_REFUSES : CORE_PASSES);
     for (const Request& request : user ? requests_of(line) : std::vector<Request>{}) {
       const auto read = std::ranges::find_if(pending, [&](const CoreRead& pending_read) {
-        return !pending_read.passed && pending_read.port == *user && pending_read.request.level == request.level &&
+        return !pending_read.passed && pending_read.port == *user &&
+               pending_read.request.level == request.level &&
                pending_read.request.destination == request.destination &&
                pending_read.request.value == request.value;
       });
@@ -120,10 +121,12 @@ void Reads::HandOn(Slot slot, const Request& request) {
   };
   unsigned latest = 0;
   for (const CoreRead& read : pending) {
-    if (same_destination(read) && read.request.value == request.value) latest = std::max(latest, *read.passed);
+    if (same_destination(read) && read.request.value == request.value)
+      latest = std::max(latest, *read.passed);
   }
   if (latest == 0) return;
-  std::erase_if(pending, [&](const CoreRead& read) { return same_destination(read) && *read.passed <= latest; });
+  std::erase_if(pending,
+                [&](const CoreRead& read) { return same_destination(read) && *read.passed <= latest; });
 }
 
 // What a core has read and not yet handed on when it stops its protocols to start again may be lost, as with

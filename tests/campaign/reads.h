@@ -1,6 +1,6 @@
 // What the controllers read. Each core and each router notes every take and lock that it reads, as it reads
-// it, and the ledger learns so which requests can no longer be lost with their client: once read, a request is
-// carried out or refused, whatever its client does next. A take or lock that a core reads must reach its
+// it, and the ledger learns so which requests can no longer be lost with their client: once read, a request
+// is carried out or refused, whatever its client does next. A take or lock that a core reads must reach its
 // router, unless the core refuses it. The core also notes each as it passes it on, so that two read at once
 // by two ports are known in the order in which they go.
 #pragma once

@@ -104,8 +104,8 @@ void TalvexLink::NoteRequest(std::string_view line) const {
   if (!cpu::WATCHED || stream_ == nullptr) return;
   const bool serial = stream_->GetPortKind() == PORT_SERIAL;
   BoundedString<sizeof "core reads port 65535: " + 255> text;
-  text.AppendFormat("core reads %s %d: %.*s", serial ? "COM" : "port", stream_->GetPortId() + (serial ? 1 : 0),
-                    static_cast<int>(line.size()), line.data());
+  text.AppendFormat("core reads %s %d: %.*s", serial ? "COM" : "port",
+                    stream_->GetPortId() + (serial ? 1 : 0), static_cast<int>(line.size()), line.data());
   cpu::note(text.c_str(), static_cast<u32>(text.size()));
 }
 
