@@ -137,6 +137,9 @@ std::optional<FLinkMessage> CardCage::Answer(Card& card, const CardRequest& requ
 // Whichever frame it names, a broadcast is heard in both.
 void CardCage::Broadcast(const CardRequest& request) {
   last_change_ = engine_.now();
+  if (crosspoint_listener_) {
+    for (const auto& [line, input] : request.crosspoints) crosspoint_listener_(line + 1, input + 1);
+  }
   for (CrosspointCard* card : crosspoints_) {
     if (!card->running()) continue;
     for (const auto& [destination, source] : request.crosspoints) card->SetCrosspoint(destination, source);

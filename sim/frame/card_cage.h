@@ -3,6 +3,7 @@
 // A number that the frames do not have throws std::out_of_range.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "sim/engine/engine.h"
@@ -44,6 +45,12 @@ class CardCage final : public FLinkBus::Listener, VideoPaths, Pinned {
   // Requests that no card could make sense of.
   unsigned bad_packets() const { return bad_packets_; }
 
+  // Hears each crosspoint that a broadcast sets, as it arrives: the line and the input, from 1. A line below
+  // the monitor buses is the output of that number.
+  void OnCrosspoint(std::function<void(int line, int input)> listener) {
+    crosspoint_listener_ = std::move(listener);
+  }
+
   void OnRequest(FLinkBus& bus, const FLinkMessage& message) override;
   void OnSwitchingPoint(unsigned reference, unsigned count);
 
@@ -66,6 +73,7 @@ class CardCage final : public FLinkBus::Listener, VideoPaths, Pinned {
   std::vector<OutputCard*> outputs_;
   std::vector<CrosspointCard*> crosspoints_;
 
+  std::function<void(int line, int input)> crosspoint_listener_;
   std::optional<Time> last_change_;
   std::optional<Time> last_read_;
   unsigned bad_packets_ = 0;

@@ -72,6 +72,15 @@ void Ledger::MarkRead(const std::string& port, const Request& request, Slot read
   }
 }
 
+std::optional<Time> Ledger::LastUnwatched(Level level, int destination, int value) const {
+  std::optional<Time> last;
+  for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
+    const auto& [when, port, request, number, read, reader] = entry->second;
+    if (!Knows(port) && request.level == level && (request.value == value || request.garbled)) last = when;
+  }
+  return last;
+}
+
 void Ledger::Excuse(const std::string& port, Time read_since, bool later_too) {
   const unsigned end = later_too ? std::numeric_limits<unsigned>::max() : recorded_;
   const auto same = [&](const Excusal& excusal) {

@@ -49,6 +49,10 @@ class Ledger {
     excused_reads_.push_back({port, reader, since});
   }
 
+  // When a port whose controllers note nothing last asked for that value, or sent a line that may have
+  // become such a request.
+  std::optional<Time> LastUnwatched(Level level, int destination, int value) const;
+
   const std::vector<int>& guarded() const { return guarded_; }
 
   // Somebody has seen that value. It throws if that means a guarded destination moved or lost its lock.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ranges>
 
 #include "sim/board/mpc8270.h"
+#include "sim/frame/card_cage.h"
 
 namespace zmx::test::campaign {
 namespace {
@@ -12,10 +14,15 @@ constexpr std::string_view CORE_READS = "core reads ";
 constexpr std::string_view CORE_PASSES = "core passes ";
 constexpr std::string_view CORE_REFUSES = "core refuses ";
 constexpr std::string_view ROUTER_READS = "router reads ";
+constexpr std::string_view ROUTER_REFUSES = "router refuses ";
 constexpr std::string_view CORE_STOPS = "core has stopped its protocols";
 
 // Where a router reads what its core hands on.
 constexpr std::string_view CORE_PIPE = "FC-P";
+
+// Another take of an output goes to the cards in place of one that was due at the same switching point: a
+// later one, or one that the partner read about as soon and that ranks above it.
+constexpr Time SAME_POINT = 1s;
 
 // The routers' names of their Ethernet ports.
 constexpr std::pair<std::string_view, u16> ROUTER_PORTS[] = {{"E1", 3737}, {"E2", 3738}};
@@ -52,20 +59,31 @@ Reads::Reads(Rig& rig, Ledger& ledger) : rig_(rig), ledger_(ledger) {
   // Heard in the middle of the firmware's step, so only kept until the step ends.
   for (const Slot slot : SLOTS) {
     rig.controller(slot).chip().core().OnNote([this, slot](std::string_view note) {
-      notes_.push_back({slot, rig_.now(), std::string(note)});
+      heard_.emplace_back(Note{slot, rig_.now(), std::string(note)});
     });
   }
+  rig.cards().OnCrosspoint([this](int line, int input) { heard_.emplace_back(Crosspoint{line, input}); });
 }
 
 Reads::~Reads() {
   for (const Slot slot : SLOTS) rig_.controller(slot).chip().core().OnNote({});
+  rig_.cards().OnCrosspoint({});
 }
 
 void Reads::Poll() {
-  for (const Note& note : std::exchange(notes_, {})) Hear(note.slot, note.when, note.text);
-  // What a core read and had not handed on when its controller lost power is lost with it.
+  for (const auto& heard : std::exchange(heard_, {})) {
+    if (const Note* note = std::get_if<Note>(&heard)) {
+      Hear(note->slot, note->when, note->text);
+    } else if (const Crosspoint& crosspoint = std::get<Crosspoint>(heard); crosspoint.output <= OUTPUTS) {
+      Switch(crosspoint.output, crosspoint.input);
+    }
+  }
+  // What a controller read and had not handed on when it lost power is lost with it.
   for (const Slot slot : SLOTS) {
-    if (!rig_.controller(slot).powered()) Restart(slot);
+    const bool powered = rig_.controller(slot).powered();
+    if (!powered) Restart(slot);
+    if (std::exchange(powered_[static_cast<size_t>(slot)], powered) == powered || powered) continue;
+    for (auto& [output, read] : router_reads_) read.done = read.done || read.reader == slot;
   }
 }
 
@@ -109,7 +127,52 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
     } else if (const std::optional<std::string> user = UserOf(slot, port)) {
       for (const Request& request : requests_of(line)) ledger_.MarkRead(*user, request, slot, when);
     }
+    HearRouter(slot, when, port, line, false);
+  } else if (note.starts_with(ROUTER_REFUSES)) {
+    HearRouter(slot, when, note.substr(ROUTER_REFUSES.size(), colon - ROUTER_REFUSES.size()), line, true);
   }
+}
+
+// The takes of outputs, whose crosspoints the cards are told of; a monitor's take sets other crosspoints. A
+// refused list may still have given the cards some of its takes: it is refused when any of them is, and the
+// others go on.
+void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_view line, bool refused) {
+  const std::string user = UserOf(slot, port).value_or(text(sim::slot_name(slot), ':', port));
+  const std::vector<Request> requests = requests_of(line);
+  for (const Request& request : requests) {
+    if (request.level != VIDEO || request.destination < 1 || request.destination > OUTPUTS) continue;
+    if (!refused) {
+      router_reads_.emplace(request.destination, RouterRead{when, slot, user, request.value});
+      continue;
+    }
+    const auto [first, end] = router_reads_.equal_range(request.destination);
+    const auto same = [&](const auto& read) {
+      return read.second.reader == slot && read.second.port == user && read.second.value == request.value;
+    };
+    const auto latest =
+        std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), same);
+    if (latest == std::make_reverse_iterator(first)) continue;
+    if (requests.size() == 1) {
+      router_reads_.erase(std::prev(latest.base()));
+    } else {
+      latest->second.done = true;
+    }
+  }
+}
+
+// The cards are given an output's input. That carries out each take of that input read so far, each take
+// read before one of them, which it replaced, and each read too little after one of them to be due at a
+// switching point of its own. What a Tlink panel asks for counts from when it was sent.
+void Reads::Switch(int output, int input) {
+  const auto [first, end] = router_reads_.equal_range(output);
+  if (first == end) return;
+  std::optional<Time> latest = ledger_.LastUnwatched(VIDEO, output, input);
+  for (auto read = first; read != end; ++read) {
+    if (read->second.value == input) latest = std::max(latest.value_or(read->second.when), read->second.when);
+  }
+  if (!latest) return;
+  for (auto read = first; read != end && read->second.when <= *latest + SAME_POINT; ++read)
+    read->second.done = true;
 }
 
 // A core hands on only the latest of what it passed for a destination meanwhile.
@@ -147,6 +210,13 @@ void Reads::CheckHandedOn() {
                     " at ", time_text(lost.when), ", and its router never did",
                     ledger_.History(lost.request.destination));
   }
+  const auto waiting = [](const auto& read) { return !read.second.done; };
+  for (const auto& [output, read] : router_reads_ | std::views::filter(waiting)) {
+    throw Violation("the ", sim::slot_name(read.reader), " router read source ", read.value, " for output ",
+                    output, " from ", read.port, " at ", time_text(read.when),
+                    ", and the cards were never given it", ledger_.History(output));
+  }
+  router_reads_.clear();
 }
 
 // The core says "port 4000" and "COM 1", the router "E1" and "S5". The users of a controller's own ports are
