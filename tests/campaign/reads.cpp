@@ -80,9 +80,11 @@ void Reads::Poll() {
   }
   // What a controller read and had not handed on when it lost power is lost with it.
   for (const Slot slot : SLOTS) {
-    const bool powered = rig_.controller(slot).powered();
-    if (!powered) Restart(slot);
-    if (std::exchange(powered_[static_cast<size_t>(slot)], powered) == powered || powered) continue;
+    bool& powered = powered_[static_cast<size_t>(slot)];
+    const bool was_powered = std::exchange(powered, rig_.controller(slot).powered());
+    if (powered) continue;
+    Restart(slot);
+    if (!was_powered) continue;
     for (auto& [output, read] : router_reads_) read.done = read.done || read.reader == slot;
   }
 }

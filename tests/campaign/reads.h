@@ -18,7 +18,7 @@ class Reads final : public Actor {
   Reads(Rig& rig, Ledger& ledger);
   ~Reads() override;
 
-  // Takes in the notes of the last step.
+  // Takes in the notes and the crosspoints of the last step.
   void Poll() override;
 
   // After a quiet period: every request that a core read has reached its router, and every take of an
@@ -39,7 +39,7 @@ class Reads final : public Actor {
     Slot reader;
     std::string port;
     int value;
-    bool done = false;  // The cards have it, or it is lost with its controller's power.
+    bool done = false;  // The cards have it, its list was refused, or it is lost with its controller's power.
   };
 
   void Hear(Slot slot, Time when, std::string_view note);
@@ -64,7 +64,7 @@ class Reads final : public Actor {
   // By controller, the requests that its core read and its router has yet to read, the oldest first.
   std::array<std::deque<CoreRead>, std::size(SLOTS)> pending_;
   unsigned passed_ = 0;
-  std::array<bool, std::size(SLOTS)> powered_{};
+  std::array<bool, std::size(SLOTS)> powered_{};  // At the last step.
   // By output, the takes that the routers read in this round and did not refuse, the oldest first.
   std::multimap<int, RouterRead> router_reads_;
 };
