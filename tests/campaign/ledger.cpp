@@ -56,26 +56,32 @@ Request Ledger::RandomMonitorTake() {
 }
 
 void Ledger::Record(const std::string& port, const Request& request) {
-  entries_.emplace(request.destination,
-                   Entry{rig_.now(), port, request, recorded_++, std::nullopt, Slot::TOP});
+  entries_.emplace(request.destination, Entry{rig_.now(), port, request, recorded_++, std::nullopt});
 }
 
-void Ledger::MarkRead(const std::string& port, const Request& request, Slot reader, Time when) {
+std::optional<unsigned> Ledger::MarkRead(const std::string& port, const Request& request, Slot reader,
+                                         Time when) {
   for (auto [entry, end] = entries_.equal_range(request.destination); entry != end; ++entry) {
     Entry& sent = entry->second;
-    if (sent.port == port && !sent.read && sent.request.level == request.level &&
-        sent.request.value == request.value) {
+    if (sent.port != port || sent.request.level != request.level || sent.request.value != request.value)
+      continue;
+    if (!sent.read) {
       sent.read = when;
       sent.reader = reader;
-      return;
+      return sent.number;
+    }
+    if (sent.reader != reader && !sent.read_twice) {
+      sent.read_twice = true;
+      return sent.number;
     }
   }
+  return std::nullopt;
 }
 
 std::optional<Time> Ledger::LastUnwatched(Level level, int destination, int value) const {
   std::optional<Time> last;
   for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
-    const auto& [when, port, request, number, read, reader] = entry->second;
+    const auto& [when, port, request, number, read, reader, read_twice] = entry->second;
     if (!Knows(port) && request.level == level && (request.value == value || request.garbled)) last = when;
   }
   return last;
@@ -151,12 +157,13 @@ std::string Ledger::History(int destination) const {
   for (const Level level : LEVELS)
     history += text(' ', LEVEL_NAMES[level], ' ', before_.at(level, destination));
   for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
-    const auto& [when, port, request, number, read, reader] = entry->second;
+    const auto& [when, port, request, number, read, reader, read_twice] = entry->second;
+    const std::string reading = read ? text(" (read by ", sim::slot_name(reader), " at ", time_text(*read),
+                                            read_twice ? ", and by its partner" : "", ')')
+                                     : std::string();
     history +=
         text('\n', time_text(when), "  ", port, " asks for ", LEVEL_NAMES[request.level], ' ', request.value,
-             request.garbled ? " (garbled)" : "",
-             read ? text(" (read by ", sim::slot_name(reader), " at ", time_text(*read), ')') : std::string(),
-             IsExcused(entry->second) ? " (excused)" : "");
+             request.garbled ? " (garbled)" : "", reading, IsExcused(entry->second) ? " (excused)" : "");
   }
   return history;
 }

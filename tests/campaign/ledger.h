@@ -36,8 +36,9 @@ class Ledger {
   void AddPort(const std::string& port) { ports_.insert(port); }
   bool Knows(const std::string& port) const { return ports_.contains(port); }
   // That controller has read that request from that port: the oldest of its kind that the port sent and that
-  // was not yet read.
-  void MarkRead(const std::string& port, const Request& request, Slot reader, Time when);
+  // it has not read yet. On a line that both controllers share, that may be one that its partner read first:
+  // it is one request, read twice. Gives the number of the request.
+  std::optional<unsigned> MarkRead(const std::string& port, const Request& request, Slot reader, Time when);
 
   // What was sent on that port in this round so far, or with `later_too` in all of it, and never read may
   // never arrive through no fault of the firmware; nor, when its controller loses power, what was read since
@@ -70,8 +71,9 @@ class Ledger {
     std::string port;
     Request request;
     unsigned number;
-    std::optional<Time> read;  // When a controller read it.
+    std::optional<Time> read;  // When a controller first read it.
     Slot reader = Slot::TOP;
+    bool read_twice = false;  // Its partner read it too, from a line that both share.
   };
 
   // The requests of a port numbered below `end` that may be lost: those not read, or read since `read_since`.

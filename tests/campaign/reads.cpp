@@ -85,7 +85,11 @@ void Reads::Poll() {
     if (powered) continue;
     Restart(slot);
     if (!was_powered) continue;
-    for (auto& [output, read] : router_reads_) read.done = read.done || read.reader == slot;
+    for (auto& [output, read] : router_reads_) {
+      if (read.reader != slot || read.done) continue;
+      read.done = true;
+      read.lost = true;
+    }
   }
 }
 
@@ -100,10 +104,8 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
   std::deque<CoreRead>& pending = pending_[static_cast<size_t>(slot)];
   if (note.starts_with(CORE_READS)) {
     if (const std::optional<std::string> user = port_after(CORE_READS)) {
-      for (const Request& request : requests_of(line)) {
-        ledger_.MarkRead(*user, request, slot, when);
-        pending.push_back({when, *user, request, std::nullopt});
-      }
+      for (const Request& request : requests_of(line))
+        pending.push_back({when, *user, request, ledger_.MarkRead(*user, request, slot, when), std::nullopt});
     }
   } else if (note.starts_with(CORE_PASSES) || note.starts_with(CORE_REFUSES)) {
     const bool refused = note.starts_with(CORE_REFUSES);
@@ -124,12 +126,16 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
     }
   } else if (note.starts_with(ROUTER_READS)) {
     const std::string_view port = note.substr(ROUTER_READS.size(), colon - ROUTER_READS.size());
-    if (port == CORE_PIPE) {
-      for (const Request& request : requests_of(line)) HandOn(slot, request);
-    } else if (const std::optional<std::string> user = UserOf(slot, port)) {
-      for (const Request& request : requests_of(line)) ledger_.MarkRead(*user, request, slot, when);
+    const std::optional<std::string> user = UserOf(slot, port);
+    std::vector<std::optional<unsigned>> numbers;
+    for (const Request& request : requests_of(line)) {
+      if (port == CORE_PIPE) {
+        numbers.push_back(HandOn(slot, request));
+      } else {
+        numbers.push_back(user ? ledger_.MarkRead(*user, request, slot, when) : std::nullopt);
+      }
     }
-    HearRouter(slot, when, port, line, false);
+    HearRouter(slot, when, port, line, false, numbers);
   } else if (note.starts_with(ROUTER_REFUSES)) {
     HearRouter(slot, when, note.substr(ROUTER_REFUSES.size(), colon - ROUTER_REFUSES.size()), line, true);
   }
@@ -137,14 +143,16 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
 
 // The takes of outputs, whose crosspoints the cards are told of; a monitor's take sets other crosspoints. A
 // refused list may still have given the cards some of its takes: it is refused when any of them is, and the
-// others go on.
-void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_view line, bool refused) {
+// others go on. What it reads comes with the ledger's number of each request, where that is known.
+void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_view line, bool refused,
+                       std::span<const std::optional<unsigned>> numbers) {
   const std::string user = UserOf(slot, port).value_or(text(sim::slot_name(slot), ':', port));
   const std::vector<Request> requests = requests_of(line);
-  for (const Request& request : requests) {
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const Request& request = requests[i];
     if (request.level != VIDEO || request.destination < 1 || request.destination > OUTPUTS) continue;
     if (!refused) {
-      router_reads_.emplace(request.destination, RouterRead{when, slot, user, request.value});
+      router_reads_.emplace(request.destination, RouterRead{when, slot, user, request.value, numbers[i]});
       continue;
     }
     const auto [first, end] = router_reads_.equal_range(request.destination);
@@ -177,21 +185,26 @@ void Reads::Switch(int output, int input) {
     read->second.done = true;
 }
 
-// A core hands on only the latest of what it passed for a destination meanwhile.
-void Reads::HandOn(Slot slot, const Request& request) {
+// A core hands on only the latest of what it passed for a destination meanwhile. Gives the number of the
+// request that it hands on.
+std::optional<unsigned> Reads::HandOn(Slot slot, const Request& request) {
   std::deque<CoreRead>& pending = pending_[static_cast<size_t>(slot)];
   const auto same_destination = [&](const CoreRead& read) {
     return read.passed && read.request.level == request.level &&
            read.request.destination == request.destination;
   };
-  unsigned latest = 0;
+  const CoreRead* latest = nullptr;
   for (const CoreRead& read : pending) {
-    if (same_destination(read) && read.request.value == request.value)
-      latest = std::max(latest, *read.passed);
+    if (same_destination(read) && read.request.value == request.value &&
+        (latest == nullptr || *read.passed > *latest->passed))
+      latest = &read;
   }
-  if (latest == 0) return;
+  if (latest == nullptr) return std::nullopt;
+  const std::optional<unsigned> number = latest->number;
+  const unsigned passed = *latest->passed;
   std::erase_if(pending,
-                [&](const CoreRead& read) { return same_destination(read) && *read.passed <= latest; });
+                [&](const CoreRead& read) { return same_destination(read) && *read.passed <= passed; });
+  return number;
 }
 
 // What a core has read and not yet handed on when it stops its protocols to start again may be lost, as with
@@ -212,7 +225,16 @@ void Reads::CheckHandedOn() {
                     " at ", time_text(lost.when), ", and its router never did",
                     ledger_.History(lost.request.destination));
   }
-  const auto waiting = [](const auto& read) { return !read.second.done; };
+  // Both controllers read a line that they share: the request reached the cards if either read did.
+  const auto waiting = [this](const auto& entry) {
+    const auto& [output, read] = entry;
+    if (read.done) return false;
+    const auto [first, end] = router_reads_.equal_range(output);
+    return std::none_of(first, end, [&](const auto& other) {
+      return read.number && other.second.number == read.number && other.second.reader != read.reader &&
+             other.second.done && !other.second.lost;
+    });
+  };
   for (const auto& [output, read] : router_reads_ | std::views::filter(waiting)) {
     throw Violation("the ", sim::slot_name(read.reader), " router read source ", read.value, " for output ",
                     output, " from ", read.port, " at ", time_text(read.when),

@@ -3,10 +3,13 @@
 // is carried out or refused, whatever its client does next. A take or lock that a core reads must reach its
 // router, unless the core refuses it. The core also notes each as it passes it on, so that two read at once
 // by two ports are known in the order in which they go. A take of an output that a router reads must reach
-// the cards, unless the router refuses it or another take of that output goes to the cards in its place.
+// the cards, unless the router refuses it or another take of that output goes to the cards in its place. A
+// take from a line that both controllers share is one request read twice: it reaches the cards once.
 #pragma once
 
 #include <deque>
+#include <optional>
+#include <span>
 #include <variant>
 
 #include "tests/campaign/ledger.h"
@@ -31,6 +34,7 @@ class Reads final : public Actor {
     Time when;
     std::string port;
     Request request;
+    std::optional<unsigned> number;  // The ledger's.
     std::optional<unsigned> passed;  // In the order in which the core passed its reads on.
   };
 
@@ -39,13 +43,16 @@ class Reads final : public Actor {
     Slot reader;
     std::string port;
     int value;
+    std::optional<unsigned> number;  // The ledger's number of the request, when it is known.
     bool done = false;  // The cards have it, its list was refused, or it is lost with its controller's power.
+    bool lost = false;  // With its controller's power.
   };
 
   void Hear(Slot slot, Time when, std::string_view note);
-  void HandOn(Slot slot, const Request& request);
+  std::optional<unsigned> HandOn(Slot slot, const Request& request);
   void Restart(Slot slot);
-  void HearRouter(Slot slot, Time when, std::string_view port, std::string_view line, bool refused);
+  void HearRouter(Slot slot, Time when, std::string_view port, std::string_view line, bool refused,
+                  std::span<const std::optional<unsigned>> numbers = {});
   void Switch(int output, int input);
   std::optional<std::string> UserOf(Slot slot, std::string_view port) const;
 
