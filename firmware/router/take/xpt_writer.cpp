@@ -1,5 +1,7 @@
 // What follows a switching point, on the reference's thread "WRITEXPT" and under the crosspoint lock. The
-// standby does all of it but the sending, and so keeps the same routes, log and tallies.
+// standby does all of it but the sending, and so keeps the same routes, log and tallies. A controller that
+// loses control while it writes sends no more: its partner loads every card afresh, and each packet would
+// wait for the link behind the standby's listening while every port waits behind the lock.
 #include "board/card_state.h"
 #include "kernel/profile.h"
 #include "report/logger.h"
@@ -15,11 +17,7 @@ namespace zmx {
 class XptWriter {
  public:
   XptWriter(CZMXRouter& router, XptTransport& transport, TSwitchReference reference)
-      : router_(router),
-        routes_(router.multimaster_),
-        transport_(transport),
-        reference_(reference),
-        in_control_(fc_is_in_control()) {}
+      : router_(router), routes_(router.multimaster_), transport_(transport), reference_(reference) {}
 
   void WriteDueChanges();
 
@@ -61,7 +59,7 @@ class XptWriter {
     } else if (kind == MonitorKind::INPUT) {
       router_.StopInputMonitor(destination, transport_.card_writes());
     }
-    if (in_control_) transport_.SendCardWrites();
+    if (Sending()) transport_.SendCardWrites();
 
     routes_.route_table_set(destination, source, LEVEL_VIDEO);
     routes_.ClearModified({&destination, 1}, LEVEL_VIDEO);
@@ -71,8 +69,8 @@ class XptWriter {
   void SetMonitorRoute(TSrcDest destination, TSrcDest source) {
     const std::optional<MonitorRoute> route = MonitorRoute::Plan(router_, destination, source);
     if (!route) return;
-    const MonitorRoute::Crosspoints crosspoints = route->SetUp(in_control_, transport_.card_writes());
-    if (in_control_) transport_.SendCrosspoints(crosspoints.destinations(), crosspoints.sources());
+    const MonitorRoute::Crosspoints crosspoints = route->SetUp(Sending(), transport_.card_writes());
+    if (Sending()) transport_.SendCrosspoints(crosspoints.destinations(), crosspoints.sources());
   }
 
   // An output monitor and the input monitor after it share a bus.
@@ -83,16 +81,17 @@ class XptWriter {
     CLogger::Instance().Printf("FC: Stop Monitor D=%d\n", partner);
   }
 
+  static bool Sending() { return fc_is_in_control(); }
+
   CZMXRouter& router_;
   CZmxMultiMasterRouter& routes_;
   XptTransport& transport_;
   const TSwitchReference reference_;
-  const bool in_control_;
 };
 
 void XptWriter::WriteDueChanges() {
   ZMX_PROFILE(SendXptUpdatesFlink_S);
-  if (in_control_) transport_.BroadcastSwitchPoint();
+  if (Sending()) transport_.BroadcastSwitchPoint();
   WriteVideo();
   WriteRedundancy();
   WriteLocks();
@@ -102,7 +101,7 @@ void XptWriter::WriteDueChanges() {
 void XptWriter::WriteVideo() {
   ZMX_PROFILE(SendXptUpdatesFlink_1);
   for (PacketBatch batch; routes_.GetModifiedXpts(reference_, LEVEL_VIDEO, batch);) {
-    if (in_control_) transport_.SendCrosspoints(batch.destinations(), batch.sources());
+    if (Sending()) transport_.SendCrosspoints(batch.destinations(), batch.sources());
     router_.redundancy_.BackoffOutputRedundancy(batch.destinations());
     Record(batch, LEVEL_VIDEO);
     takeUpdateAllPorts(batch.destinations(), LEVEL_BIT_VIDEO);
@@ -115,7 +114,7 @@ void XptWriter::WriteRedundancy() {
   for (PacketBatch batch; routes_.GetModifiedXpts(reference_, LEVEL_REDUNDANCY, batch);) {
     for (size_t i = 0; i < batch.size(); ++i) {
       const auto [output, mode] = batch[i];
-      if (in_control_) SendRedundancyWord(output, mode);
+      if (Sending()) SendRedundancyWord(output, mode);
       if (!is_shadow_mode(mode)) path_changed = true;
     }
     Record(batch, LEVEL_REDUNDANCY);

@@ -5,6 +5,7 @@
 #include "kernel/timeout.h"
 #include "router/cards/router_locks.h"
 #include "router/cards/zmx_router.h"
+#include "router/flink/packet.h"
 #include "router/take/entry_points.h"
 #include "router/take/exercisers.h"
 #include "router/take/references.h"
@@ -87,6 +88,26 @@ TEST(RunningRouter, DueChangesCanGoOverTheCardsNetworkInstead) {
   });
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(sim::words_of_bytes(calls[0].payload).back(), 11u << 16 | 4);
+}
+
+// Control passes to the partner while the writer sends a switching point's changes: the rest are not sent.
+TEST(RunningRouter, AWriterSendsNoMoreOnceControlIsLost) {
+  Board board(Boot::FIRMWARE);
+  board.RunUntilReady();
+  constexpr TSrcDest OUTPUTS = 4 * FLINK_MAX_XPTS;
+  size_t heard = 0;
+  board.cards().OnCrosspoint([&](int /*line*/, int /*input*/) {
+    if (++heard == 1) record_in_control(false);
+  });
+  board.Run([] {
+    const XptLock keep_the_writer_out;
+    for (TSrcDest output = 0; output < OUTPUTS; ++output) EXPECT_TRUE(take(output, 5));
+    sleep_ms(100);
+  });
+  board.RunFor(1s);
+  // The first packet, and the one already on its way when the first arrived; not the other two.
+  EXPECT_GT(heard, 0u);
+  EXPECT_LE(heard, 2 * FLINK_MAX_XPTS);
 }
 
 // The writers of both references fetch through one template, whose instances time into one record.
