@@ -85,11 +85,7 @@ void Reads::Poll() {
     if (powered) continue;
     Restart(slot);
     if (!was_powered) continue;
-    for (auto& [output, read] : router_reads_) {
-      if (read.reader != slot || read.done) continue;
-      read.done = true;
-      read.lost = true;
-    }
+    for (auto& [output, read] : router_reads_) read.done = read.done || read.reader == slot;
   }
 }
 
@@ -182,7 +178,7 @@ void Reads::Switch(int output, int input) {
   }
   if (!latest) return;
   for (auto read = first; read != end && read->second.when <= *latest + SAME_POINT; ++read)
-    read->second.done = true;
+    read->second.done = read->second.carried = true;
 }
 
 // A core hands on only the latest of what it passed for a destination meanwhile. Gives the number of the
@@ -225,14 +221,14 @@ void Reads::CheckHandedOn() {
                     " at ", time_text(lost.when), ", and its router never did",
                     ledger_.History(lost.request.destination));
   }
-  // Both controllers read a line that they share: the request reached the cards if either read did.
+  // Both controllers read a line that they share: the request reached the cards if either read of it did.
   const auto waiting = [this](const auto& entry) {
     const auto& [output, read] = entry;
     if (read.done) return false;
     const auto [first, end] = router_reads_.equal_range(output);
     return std::none_of(first, end, [&](const auto& other) {
       return read.number && other.second.number == read.number && other.second.reader != read.reader &&
-             other.second.done && !other.second.lost;
+             other.second.carried;
     });
   };
   for (const auto& [output, read] : router_reads_ | std::views::filter(waiting)) {

@@ -45,7 +45,7 @@ class Reads final : public Actor {
     int value;
     std::optional<unsigned> number;  // The ledger's number of the request, when it is known.
     bool done = false;  // The cards have it, its list was refused, or it is lost with its controller's power.
-    bool lost = false;  // With its controller's power.
+    bool carried = false;  // The cards have it.
   };
 
   void Hear(Slot slot, Time when, std::string_view note);
