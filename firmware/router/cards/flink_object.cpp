@@ -35,6 +35,7 @@ void CFLinkObject::Init(u8 frame, u8 address, u8 card_number, CFLinkRouter* owne
   owner_ = owner;
   link_ = {};
   last_present_ = false;
+  restart_unheard_ = false;
   SetPresent(false);
   Reset();
 }
@@ -53,12 +54,18 @@ u16 CFLinkObject::Poll() {
 // A card whose board identity was lost on the link comes here again, or it would never be read.
 bool CFLinkObject::Discover() {
   const std::optional<Answer> answer = Query();
-  if (!answer) return false;
+  if (!answer) {
+    // A card tells of a restart only once, and a damaged answer may have been the one.
+    restart_unheard_ = true;
+    return false;
+  }
   if (answer == Answer::NONE) return SetPresent(false);
 
   trace_printf(TRACE_FLINK, "card found %d frame %d\n", card_number_, frame_);
   if (!SetPresent(true)) return false;
-  if (answer == Answer::RESTARTED) last_present_ = false;  // It holds nothing of an earlier download.
+  // It holds nothing of an earlier download.
+  if (answer == Answer::RESTARTED || restart_unheard_) last_present_ = false;
+  restart_unheard_ = false;
   return true;
 }
 

@@ -164,6 +164,7 @@ class CFLinkObject : Pinned {
 
   bool present_ = false;
   bool last_present_ = false;
+  bool restart_unheard_ = false;  // A query's answer was damaged: the card may have restarted meanwhile.
   bool identified_ = false;
   u8 polls_since_found_ = 0;
   u8 retries_ = 0;

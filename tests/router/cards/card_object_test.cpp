@@ -84,6 +84,38 @@ TEST_F(CardObject, IsStillReadAfterItsBoardIdentityWasLostOnTheLink) {
   EXPECT_EQ(xpt.GetTemperature(0), 35);
 }
 
+// A card that restarts says so only in its answer to the next query, so a damaged answer may have carried
+// the news: the card's next good answer must count as its arrival, or it would hold nothing for good.
+TEST_F(CardObject, IsFoundAfreshAfterARestartWhoseNewsWasDamaged) {
+  constexpr u16 DEPARTED = STATUS_PRESENCE_CHANGED;
+  constexpr u16 DAMAGED = STATUS_PRESENT | STATUS_NO_VALID_ANSWER;
+  const struct {
+    sim::FLinkBus::Faults faults;
+    std::vector<u16> statuses;
+  } cases[] = {
+      {{}, {ARRIVED, STATUS_PRESENT}},
+      {{.lost = 1}, {DEPARTED, ARRIVED}},
+      {{.shortened = 1}, {DAMAGED, ARRIVED}},
+      {{.foreign = 1}, {DAMAGED, ARRIVED}},
+  };
+  for (const auto& [faults, statuses] : cases) {
+    // Its identity was lost on the link, so the next poll queries it again.
+    Place(xpt, XPT_SLOT);
+    board.flink(0).SetTap([&](sim::ByteView packet) {
+      board.flink(0).SetFaults({.lost = packet[2] == FLINK_READ_BLOCK && packet[5] == 1 ? 1.0 : 0.0});
+    });
+    ASSERT_EQ(Poll(xpt), ARRIVED);
+    board.flink(0).SetTap({});
+
+    model(XPT_SLOT).Pull();
+    model(XPT_SLOT).Insert();
+    board.flink(0).SetFaults(faults);
+    const u16 first = Poll(xpt);
+    board.flink(0).SetFaults({});
+    EXPECT_THAT((std::vector{first, Poll(xpt)}), testing::ElementsAreArray(statuses));
+  }
+}
+
 TEST_F(CardObject, WritesAddressesLowByteFirstAndReadsThemHighByteFirst) {
   Load(monitor, MONITOR_SLOT);
   board.Run([&] {
