@@ -7,10 +7,12 @@
 #include "router/cards/self_tests.h"
 #include "router/cards/zmx_router.h"
 #include "router/fans/zmx_fan_controller.h"
+#include "router/flink/packet.h"
 #include "router/take/entry_points.h"
 #include "sim/frame/card_cage.h"
 #include "sim/frame/fan_tray.h"
 #include "tests/support/board.h"
+#include "tests/support/snmp_manager.h"
 
 namespace zmx::test {
 namespace {
@@ -149,6 +151,70 @@ TEST_F(SmallRouter, KnowsOldBoardsByTypeAndCountsDepartures) {
       EXPECT_STREQ(router.GetCardName(beyond), "");
     }
   });
+}
+
+// A card tells of its restart only in its answer to the next query, so one whose answer was damaged is
+// loaded again at its next good answer. Unless it said that it had restarted, it never left: neither
+// the log nor a manager hears of an arrival.
+TEST(CardArrivals, ADamagedAnswerReloadsACardWithoutAnnouncingIt) {
+  constexpr int SLOT = 2;  // An output card.
+  constexpr u8 ADDRESS = PHYSICAL_MAP[SLOT - 1];
+  constexpr char ARRIVED[] = "Card Arrived @ frame 1 slot 2 (21)\n";
+  constexpr long long PRESENT_TRAP = 1009;  // The card-missing fault of slot 2 has cleared.
+  test::Setup setup = one_controller();
+  setup.prepare = [](Slot, sim::Memories& memories) { set_trap_destinations(memories, {250}); };
+  Board board(Boot::FIRMWARE, setup);
+  SnmpManager manager(board);
+  board.RunUntilReady();
+  board.LogToConsole();
+  sim::Card& card = board.cards().card(SLOT);
+  const auto every_output_carries_its_input = [&] {
+    for (int output = 1; output <= 576; ++output) {
+      if (board.InputAt(output) != 1) return false;
+    }
+    return true;
+  };
+
+  for (const bool restarts : {false, true}) {
+    // Found again after a restart, the card loses its identity on the link until it has its routes again,
+    // and so is queried at every pass. Then an answer is damaged.
+    enum class Step { LOSE_IDENTITY, DAMAGE_ANSWER, DONE } step = Step::LOSE_IDENTITY;
+    board.flink(0).SetTap([&](sim::ByteView packet) {
+      const bool ours = packet.size() > 5 && packet[4] == ADDRESS;
+      sim::FLinkBus::Faults faults;
+      if (ours && step == Step::LOSE_IDENTITY && packet[2] == FLINK_READ_BLOCK && packet[5] == 1) {
+        faults.lost = 1;
+        if (every_output_carries_its_input()) step = Step::DAMAGE_ANSWER;
+      } else if (ours && step == Step::DAMAGE_ANSWER && packet[2] == FLINK_QUERY) {
+        if (restarts) {
+          card.Pull();
+          card.Insert();
+        }
+        faults.foreign = 1;
+        step = Step::DONE;
+      }
+      board.flink(0).SetFaults(faults);
+    });
+    manager.TrapCodes();
+    board.console().Clear();
+    card.Pull();
+    card.Insert();
+    ASSERT_TRUE(board.RunUntil([&] { return step == Step::DONE; }, 10s)) << restarts;
+
+    bool lost_an_input = false;
+    board.engine().RunUntil(
+        [&] {
+          lost_an_input |= !every_output_carries_its_input();
+          return false;
+        },
+        2s);
+    board.flink(0).SetTap({});
+    EXPECT_EQ(lost_an_input, restarts);
+    EXPECT_TRUE(board.RunUntil(every_output_carries_its_input, 2s)) << restarts;
+    EXPECT_EQ(board.console().Count("Card Departed @ frame 1 slot 2 "), 1u) << restarts;
+    EXPECT_EQ(board.console().Count(ARRIVED), 1u) << restarts;
+    EXPECT_EQ(std::ranges::count(manager.TrapCodes(), PRESENT_TRAP), 1) << restarts;
+  }
 }
 
 TEST_F(SmallRouter, ANewConfigurationReloadsTheCardsAndResetsOutputsThatLoseTheirRedundantPath) {

@@ -36,6 +36,7 @@ void CFLinkObject::Init(u8 frame, u8 address, u8 card_number, CFLinkRouter* owne
   link_ = {};
   last_present_ = false;
   restart_unheard_ = false;
+  new_arrival_ = false;
   SetPresent(false);
   Reset();
 }
@@ -62,9 +63,11 @@ bool CFLinkObject::Discover() {
   if (answer == Answer::NONE) return SetPresent(false);
 
   trace_printf(TRACE_FLINK, "card found %d frame %d\n", card_number_, frame_);
+  const bool seen_gone = !present_;
   if (!SetPresent(true)) return false;
-  // It holds nothing of an earlier download.
+  // It holds nothing of an earlier download, or may hold nothing: either way it is loaded again.
   if (answer == Answer::RESTARTED || restart_unheard_) last_present_ = false;
+  new_arrival_ = seen_gone || answer == Answer::RESTARTED;
   restart_unheard_ = false;
   return true;
 }

@@ -86,6 +86,9 @@ class CFLinkObject : Pinned {
   u8 GetIndex() const { return CARD_PLACES[card_number_].index; }  // Among the frame's cards of its kind.
 
   bool IsPresent() const { return present_; }
+  // Whether the card that has just been found is news: its slot was seen empty, or it said it had restarted.
+  // Otherwise it never left, and is loaded again only because a damaged answer may have hidden its restart.
+  bool IsNewArrival() const { return new_arrival_; }
   bool HasValidCapability() const { return capability_valid_; }
   u16 GetBoardType() const { return identity_[0]; }
   const CardCapability& GetCapability() const { return capability_; }
@@ -165,6 +168,7 @@ class CFLinkObject : Pinned {
   bool present_ = false;
   bool last_present_ = false;
   bool restart_unheard_ = false;  // A query's answer was damaged: the card may have restarted meanwhile.
+  bool new_arrival_ = false;
   bool identified_ = false;
   u8 polls_since_found_ = 0;
   u8 retries_ = 0;

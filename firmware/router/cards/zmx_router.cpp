@@ -66,16 +66,19 @@ bool CZMXRouter::IdentifyCard(CFLinkObject& card) {
   return true;
 }
 
-// The other frame's own controllers configure its cards, and report them.
+// The other frame's own controllers configure its cards, and report them. A card that never left is loaded
+// again all the same, but not announced: no departure came before it, and noise, which damages answers,
+// would otherwise fill the log and the managers' traps.
 void CZMXRouter::OnCardArrived(CFLinkObject& card) {
-  log_card_event("Arrived", card);
+  const bool announced = card.IsNewArrival();
+  if (announced) log_card_event("Arrived", card);
   card.Reset();
   if (card.GetFrame() == own_frame_) {
     if (IsConfigured()) {
       SendCardNetConfig(card);
       card.Configure();
     }
-    snmp_trap_card_presence(card.GetCardNumber() + 1U, true);
+    if (announced) snmp_trap_card_presence(card.GetCardNumber() + 1U, true);
   }
   card.Service();
   if (GetActiveConfig().monitorCard) RefreshMonitorsOfCard(card);
