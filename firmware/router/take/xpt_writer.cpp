@@ -1,7 +1,10 @@
 // What follows a switching point, on the reference's thread "WRITEXPT" and under the crosspoint lock. The
-// standby does all of it but the sending, and so keeps the same routes, log and tallies. A controller that
-// loses control while it writes sends no more: its partner loads every card afresh, and each packet would
-// wait for the link behind the standby's listening while every port waits behind the lock.
+// standby does all of it but the sending, and so keeps the same routes, log and tallies. Whether a switching
+// point's changes are sent is decided once, as it begins, for each of them must follow the broadcast of its
+// counts. A controller that gains control meanwhile sends them at a later switching point, with every route
+// that it refreshes on taking control. One that loses control while it writes sends no more: its partner
+// loads every card afresh, and each packet would wait for the link behind the standby's listening while
+// every port waits behind the lock.
 #include "board/card_state.h"
 #include "kernel/profile.h"
 #include "report/logger.h"
@@ -17,7 +20,11 @@ namespace zmx {
 class XptWriter {
  public:
   XptWriter(CZMXRouter& router, XptTransport& transport, TSwitchReference reference)
-      : router_(router), routes_(router.multimaster_), transport_(transport), reference_(reference) {}
+      : router_(router),
+        routes_(router.multimaster_),
+        transport_(transport),
+        reference_(reference),
+        sending_(fc_is_in_control()) {}
 
   void WriteDueChanges();
 
@@ -81,12 +88,16 @@ class XptWriter {
     CLogger::Instance().Printf("FC: Stop Monitor D=%d\n", partner);
   }
 
-  static bool Sending() { return fc_is_in_control(); }
+  bool Sending() {
+    sending_ = sending_ && fc_is_in_control();
+    return sending_;
+  }
 
   CZMXRouter& router_;
   CZmxMultiMasterRouter& routes_;
   XptTransport& transport_;
   const TSwitchReference reference_;
+  bool sending_;
 };
 
 void XptWriter::WriteDueChanges() {

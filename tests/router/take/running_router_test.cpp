@@ -110,6 +110,38 @@ TEST(RunningRouter, AWriterSendsNoMoreOnceControlIsLost) {
   EXPECT_LE(heard, 2 * FLINK_MAX_XPTS);
 }
 
+// Control comes while the writer stores a switching point's changes as a standby does. It gave the cards no
+// switching point for them, so it sends none of the rest: each would land whenever the count that the cards
+// heard last came round again. They go out at a later switching point instead.
+TEST(RunningRouter, AWriterThatGainsControlSendsNoChangeWithoutItsSwitchingPoint) {
+  Board board(Boot::FIRMWARE);
+  board.RunUntilReady();
+  constexpr TSrcDest OUTPUTS = 4 * FLINK_MAX_XPTS;
+  CrosspointTap tap(board);
+  const auto waiting = [] {
+    size_t count = 0;
+    for (TSrcDest output = 0; output < OUTPUTS; ++output) count += routes().IsModified(output, LEVEL_VIDEO);
+    return count;
+  };
+  board.Spawn([] {
+    const XptLock keep_the_writer_out;
+    for (TSrcDest output = 0; output < OUTPUTS; ++output) EXPECT_TRUE(take(output, 5));
+    record_in_control(false);
+    sleep_ms(100);
+  });
+  // The writer begins as a standby, and control comes once it has stored a batch.
+  ASSERT_TRUE(board.engine().RunUntil([&] { return waiting() == OUTPUTS; }, 1s));
+  ASSERT_TRUE(board.engine().RunUntil([&] { return waiting() < OUTPUTS; }, 1s, 1us));
+  ASSERT_GT(waiting(), 0u) << "the writer has stored a batch, and has more to do";
+  record_in_control(true);
+  ASSERT_TRUE(board.engine().RunUntil([&] { return waiting() == 0; }, 100ms, 1us));
+  board.RunFor(2ms);
+  EXPECT_THAT(tap.TakeRoutes(), testing::IsEmpty());
+
+  board.RunFor(1s);
+  for (TSrcDest output = 0; output < OUTPUTS; ++output) ASSERT_EQ(board.InputAt(output + 1), 6) << output;
+}
+
 // The writers of both references fetch through one template, whose instances time into one record.
 TEST(RunningRouter, TimesTheWritersFetchingOfTheirChanges) {
   Board board(Boot::FIRMWARE);
