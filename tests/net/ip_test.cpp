@@ -188,17 +188,24 @@ TEST_F(Ip, DoesNotAnswerAFragmentedPingOrSegment) {
   }
 }
 
-TEST_F(Ip, IncompleteDatagramsLeaveBuffersFreeAndGoAfterTenSeconds) {
+TEST_F(Ip, IncompleteDatagramsHoldSixteenBuffersTheOldestGivingWayAndGoAfterTenSeconds) {
   Start();
-  IpPacket whole = datagram(CARD, PORT, noise(100));
+  const std::string text = noise(100);
+  IpPacket whole = datagram(CARD, PORT, text);
   for (whole.id = 0; whole.id < 100; ++whole.id) {
     board->wire.Send(fragment_of(whole, 0, 8));
     board->RunFor(1ms);
   }
   board->RunFor(9s);
-  EXPECT_THAT(m_available(), testing::AllOf(testing::Ge(14u), testing::Le(17u)));
+  EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS + 16);
   EXPECT_TRUE(board->AnswersPing());
-  board->RunFor(1500ms);
+
+  for (const u16 id : {99, 0}) {
+    whole.id = id;
+    board->wire.Send(fragment_of(whole, 8, 200));
+  }
+  EXPECT_TRUE(Datagrams() == std::vector{text});
+  board->RunFor(10500ms);
   EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS);
 }
 
