@@ -97,9 +97,10 @@ bool Ifmgr::Is_broadcast(in_addr address) {
   return address == ADDRESS_BROADCAST || FindFirst(is_highest) != nullptr;
 }
 
-bool Ifmgr::Is_shared_address(in_addr address) {
-  if (address == ADDRESS_ANY || address == ADDRESS_BROADCAST || is_multicast(address)) return true;
-  return Find_by_address(address) == nullptr && (Is_subnet_broadcast(address) || Is_class_broadcast(address));
+bool Ifmgr::Is_broadcast_or_group(in_addr address) {
+  if (address == ADDRESS_BROADCAST || is_multicast(address)) return true;
+  return address != ADDRESS_ANY && Find_by_address(address) == nullptr &&
+         (Is_subnet_broadcast(address) || Is_class_broadcast(address));
 }
 
 void Ifmgr::Rx_poll() {

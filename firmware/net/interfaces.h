@@ -50,8 +50,12 @@ class Ifmgr {
   // 255.255.255.255, or the highest address of a subnet.
   bool Is_broadcast(in_addr address);
 
+  // A broadcast address in any form, on any unit's networks, or a group: never that of one host. A unit's
+  // own address and 0 are not.
+  bool Is_broadcast_or_group(in_addr address);
+
   // Whether more hosts than this one may have received what was sent there.
-  bool Is_shared_address(in_addr address);
+  bool Is_shared_address(in_addr address) { return address == ADDRESS_ANY || Is_broadcast_or_group(address); }
 
   // For the network thread.
   void Rx_poll();

@@ -67,6 +67,9 @@ void ip_input(Packet m) {
   if (!header || !is_for_us(header->destination, m->mh_if)) return;
   // Our answer to such a source would come straight back to us.
   if ((m->flags & M_PKTHDR) != 0 && is_loopback(header->source)) return;
+  // No host sends from an address that many share, and an answer there would reach every host of the network.
+  // A host that does not yet know its address sends from 0, which is kept.
+  if (Ifmgr::Instance().Is_broadcast_or_group(header->source)) return;
 
   m->length = header->total_length;  // A short frame was padded.
   if (!header->is_fragment()) return deliver(std::move(m));

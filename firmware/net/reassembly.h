@@ -24,6 +24,7 @@ class ReassemblyQueue {
   bool IsWhole() const;
 
   bool empty() const { return !pieces_.NotEmpty(); }
+  u32 size() const { return static_cast<u32>(pieces_.GetCount()); }
   void Clear();
 
  private:

@@ -16,6 +16,8 @@ constexpr u16 PORT = 5000;
 constexpr in_addr FAR_AWAY = make_address(172, 20, 1, 1);
 constexpr in_addr GATEWAY_ON_A = sim::address_on(sim::BACKPLANE_A, 50);
 
+std::string dotted(in_addr address) { return std::string(dotted_quad(address).view()); }
+
 void disable_second_network() { netcfg_set_ip("0.0.0.0", 1), netcfg_set_netmask("0.0.0.0", 1); }
 
 class Ip : public testing::Test {
@@ -84,6 +86,32 @@ TEST_F(Ip, TakesItsOwnAndBroadcastAddressesAndAnswersFromItsOwn) {
                 ElementsAre(testing::Field(&IpPacket::source, CARD)));
   for (const in_addr to : {CARD + 1, FAR_AWAY, make_address(224, 0, 0, 1), make_address(127, 0, 0, 2)})
     EXPECT_THAT(AnswersTo(echo_request(WIRE, to, 8).Encode()), IsEmpty()) << to;
+}
+
+// An answer to any of them would reach every host of the network.
+TEST_F(Ip, IgnoresEveryPacketFromAnAddressThatManyShare) {
+  Start();
+  const auto from = [](in_addr source) {
+    const std::string text = "from " + dotted(source);
+    return sim::Datagram{{source, 999}, {CARD, PORT}, {text.begin(), text.end()}}.Encode();
+  };
+  for (const in_addr source :
+       {CARD | 0xFF, CARD & sim::NETMASK, make_address(10, 255, 255, 255), make_address(10, 0, 0, 0),
+        sim::controller_address(Slot::TOP, sim::BACKPLANE_A) | 0xFF, ADDRESS_BROADCAST,
+        make_address(224, 0, 0, 1), make_address(239, 255, 255, 250)}) {
+    SCOPED_TRACE(dotted(source));
+    EXPECT_THAT(AnswersTo(echo_request(source, CARD, 8).Encode()), IsEmpty());
+    board->wire.Send(from(source));
+    board->wire.Send(fragment_of(from(source), 0, 8));
+    EXPECT_THAT(Datagrams(), IsEmpty());
+    EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS);
+  }
+
+  // One that does not yet know its address may still be heard.
+  board->wire.Send(from(ADDRESS_ANY));
+  board->wire.Send(from(WIRE));
+  EXPECT_THAT(Datagrams(), ElementsAre("from 0.0.0.0", "from " + dotted(WIRE)));
+  EXPECT_THAT(AnswersTo(echo_request(WIRE, CARD, 8).Encode()), SizeIs(1));
 }
 
 TEST_F(Ip, WithADisabledNetworkTakesEverythingButNeverHearsItselfAtAddressZero) {
@@ -160,17 +188,24 @@ TEST_F(Ip, DoesNotAnswerAFragmentedPingOrSegment) {
   }
 }
 
-TEST_F(Ip, IncompleteDatagramsLeaveBuffersFreeAndGoAfterTenSeconds) {
+TEST_F(Ip, IncompleteDatagramsHoldSixteenBuffersTheOldestGivingWayAndGoAfterTenSeconds) {
   Start();
-  IpPacket whole = datagram(CARD, PORT, noise(100));
+  const std::string text = noise(100);
+  IpPacket whole = datagram(CARD, PORT, text);
   for (whole.id = 0; whole.id < 100; ++whole.id) {
     board->wire.Send(fragment_of(whole, 0, 8));
     board->RunFor(1ms);
   }
   board->RunFor(9s);
-  EXPECT_THAT(m_available(), testing::AllOf(testing::Ge(14u), testing::Le(17u)));
+  EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS + 16);
   EXPECT_TRUE(board->AnswersPing());
-  board->RunFor(1500ms);
+
+  for (const u16 id : {99, 0}) {
+    whole.id = id;
+    board->wire.Send(fragment_of(whole, 8, 200));
+  }
+  EXPECT_TRUE(Datagrams() == std::vector{text});
+  board->RunFor(10500ms);
   EXPECT_EQ(m_in_use(), BUFFERS_IN_RINGS);
 }
 

@@ -116,6 +116,54 @@ TEST(SnmpAgent, UpTimeIgnoresTheClockAndTextsAreCutAndForgotten) {
   EXPECT_EQ(agent.manager.Get(SYSTEM_NAME), "ZMX-FC");
 }
 
+// A stranger sends first fragments that it never completes, 400 a second. Meanwhile a manager asks 40
+// questions at once, and then one in two fragments.
+TEST(SnmpAgent, AnswersEveryRequestWhileAStrangerSendsFirstFragments) {
+  constexpr u16 MANAGER_PORT = 5555;
+  constexpr size_t REQUESTS = 40;
+  Agent agent;
+  const in_addr card = sim::controller_address(Slot::TOP);
+  sim::Host& stranger = agent.host(60);
+  sim::IpPacket first{.source = stranger.address(),
+                      .destination = card,
+                      .protocol = sim::PROTOCOL_UDP,
+                      .fragment = 0x2000,
+                      .payload = sim::Bytes(1000)};
+  std::function<void()> send;
+  sim::Timer flood(agent.engine(), [&] { send(); });
+  send = [&] {
+    ++first.id;
+    stranger.SendIp(first);
+    flood.After(2500us);
+  };
+  send();
+  agent.RunFor(12s);  // Longer than any of them is kept.
+
+  sim::Host& manager = agent.host();
+  std::deque<sim::Datagram>& answers = manager.Inbox(MANAGER_PORT);
+  const std::string get = SnmpRequest{.bindings = ber::binding(DESCRIPTION), .community = "rdcomm"}.Encode();
+  for (size_t request = 0; request < REQUESTS; ++request)
+    manager.SendUdp(MANAGER_PORT, {card, 161}, sim::bytes_of(get));
+  agent.RunFor(1s);
+  EXPECT_EQ(answers.size(), REQUESTS);
+
+  answers.clear();
+  const sim::IpPacket whole =
+      sim::Datagram{{manager.address(), MANAGER_PORT}, {card, 161}, {get.begin(), get.end()}}.Encode();
+  constexpr size_t SPLIT = 16;
+  sim::IpPacket head = whole;
+  head.fragment = 0x2000;  // More follow.
+  head.payload.resize(SPLIT);
+  sim::IpPacket tail = whole;
+  tail.fragment = SPLIT / 8;
+  tail.payload.erase(tail.payload.begin(), tail.payload.begin() + SPLIT);
+  manager.SendIp(head);
+  manager.SendIp(tail);
+  agent.RunFor(100ms);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(SnmpResponse::Decode(sim::text_of(answers.front().payload)).value, "ZMX-FC");
+}
+
 TEST(SnmpAgent, SaysSoWhenItsPortIsTakenAndStillRecordsFaults) {
   Board board;
   StartNetwork(board);
