@@ -312,6 +312,38 @@ TEST(Transfer, TextToAnIdlePeerAndAnAcknowledgementThatIsDueNeverWaitForTheWire)
   }
 }
 
+// A connection that waits for its unit to send its frames goes on as soon as the unit has sent one, not at
+// the peer's next acknowledgement, which may be a round trip away or lost. Here all of them are lost once its
+// frames wait behind a stalled transmitter, so only the unit can bring it back; its window is open, and a
+// first transfer has opened its congestion window.
+TEST(Transfer, AConnectionHeldBackByItsOwnFramesGoesOnAsSoonAsTheUnitHasSentOne) {
+  NetBoard board;
+  const int listener = board.Listen(PORT);
+  const auto connection = board.host().Connect({CARD, PORT});
+  int fd = -1;
+  board.Run([&] { fd = accept(listener, nullptr); });
+  const std::string first = noise(100'000);
+  board.Run([&] { send(fd, bytes_of(first)); });
+  ASSERT_TRUE(board.RunUntil([&] { return connection->received().size() == first.size(); }, 1s));
+
+  board.top().ethernet(0).StallTransmitter(true);
+  // Ten full segments: more than a connection may leave unsent, and room enough in the window and the buffer.
+  const std::string text = noise(10 * 1460);
+  board.Run([&] { send(fd, bytes_of(text)); });
+  board.RunFor(50ms);
+  sim::Lan& lan = board.lan(sim::BACKPLANE_B);
+  const sim::Station& peer = board.host();
+  lan.SetFilter([&](const sim::Station& sender, sim::ByteView) { return &sender != &peer; });
+  board.top().ethernet(0).StallTransmitter(false);
+  board.RunFor(20ms);
+  EXPECT_EQ(connection->received().size(), first.size() + text.size());
+
+  lan.SetFilter({});
+  board.Run([&] { socket_close(fd); });
+  ASSERT_TRUE(board.RunUntil([&] { return connection->peer_closed(); }, 10s));
+  EXPECT_TRUE(connection->received() == first + text);
+}
+
 // A wait for room ends at an event of the caller's, with what was taken, and when the peer ends its stream.
 TEST(Transfer, AWaitForRoomEndsAtAnEventOrAtThePeersEnd) {
   for (const bool peer_ends : {false, true}) {

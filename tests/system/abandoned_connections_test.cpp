@@ -41,6 +41,14 @@ void AbandonEveryPortInTurn(Frame& frame, const std::vector<u16>& talvex_ports) 
   }
 }
 
+// Connections that come faster than the console can greet them fill its queue, and one that comes while the
+// queue is full is lost, though its peer takes itself for connected. The last that comes is the one to greet.
+TEST(AbandonedConnections, LeaveTheConsoleGreetingTheNextClientAtOnce) {
+  Studio studio;
+  Abandon(studio, TELNET);
+  EXPECT_NE(studio.Connect(studio.top(), TELNET).ReadThrough("Hit Ctrl-D to end session."), "");
+}
+
 TEST(AbandonedConnections, LeaveEveryPortOfASlaveAnswering) {
   Frame frame = Frame::Started(one_controller());
   AbandonEveryPortInTurn(frame, {3737, 3738});

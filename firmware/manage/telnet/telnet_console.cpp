@@ -81,8 +81,13 @@ void TelnetServer::Run() {
   }
 }
 
+// Of the clients that wait, only the last is greeted, as each would replace the one before it. So the queue
+// empties as fast as they come: one that comes while it is full is lost, though it takes itself for
+// connected.
 void TelnetServer::OpenSession() {
   client_ = take_client(listener_);
+  while (client_.IsOpen() && wait_for({.listener = &listener_, .limit_ms = 0}) == Woken::BY_CLIENT)
+    client_ = take_client(listener_);
   for (const std::string_view piece : BANNER) {
     if (!Send(bytes_of(piece))) return client_.Close();
   }

@@ -12,7 +12,9 @@
 namespace zmx {
 namespace {
 
-constexpr int OFFER_POLL_MS = 10;
+// The accept server holds every other newcomer to the port while it offers one connection. The thread takes
+// an offer at once, or as soon as both sides have let go of the old peer, which each does when asked.
+constexpr int OFFER_WAIT_MS = 1000;
 
 constexpr const char* RECEIVE_STATE_NAMES[] = {"NOT_CONNECTED", "CONNECTED", "DELAY", "RECEIVE"};
 constexpr const char* SEND_STATE_NAMES[] = {"NOT_CONNECTED", "CONNECTED", "SEND"};
@@ -113,7 +115,7 @@ int CServerSocket::ServeForEver() {
       const MutexUnlock waiting(server_mutex_);
       row = rows[sema_procure_any(awaited, "procure_one")];
     }
-    events_[row->event].Clear();
+    if (!events_[row->event].Clear()) continue;  // An offer withdrawn as the thread woke for it.
     server_state_ = row->to;
     if (row->action != nullptr) (this->*row->action)();
   }
@@ -134,27 +136,44 @@ bool CServerSocket::IsLeaving() {
   return TakesOffers() && server_state_ != TServerState::NOT_CONNECTED && socket_ >= 0 && recv_ended(socket_);
 }
 
+// An offer that the thread has not taken in time is withdrawn, and the accept server closes the connection.
 bool CServerSocket::Attach(int socket) {
   const MutexLock hold(server_mutex_);
   if (!TakesOffers()) return false;
   offered_socket_ = socket;
   events_[OFFERED].Post();
-  while (offered_socket_ != -1) {
+  {
+    TimeLimit limit(OFFER_WAIT_MS);
     const MutexUnlock waiting(server_mutex_);
-    CPlatformServices::Sleep(OFFER_POLL_MS);
+    procure_one({offer_answered_.event(), limit.event()});
   }
-  return true;
+  offer_answered_.Clear();
+  if (offered_socket_ == -1) return true;
+  events_[OFFERED].Clear();
+  offered_socket_ = -1;
+  return false;
 }
 
+// An offer withdrawn while the old peer went leaves the port without one.
 void CServerSocket::TakeOffer() {
   CloseSocket();
+  if (offered_socket_ == -1) {
+    server_state_ = TServerState::NOT_CONNECTED;
+    return;
+  }
+  events_[OFFERED].Clear();  // One made while the old peer went has not been heard.
+  offer_answered_.Post();
   socket_ = std::exchange(offered_socket_, -1);
   new_connection_ = true;  // Before its first byte can be read.
   txconnect_request();     // Before its first request can be answered.
   rxconnect_request();
 }
 
-void CServerSocket::RefuseOffer() { tcp_close(std::exchange(offered_socket_, -1)); }
+void CServerSocket::RefuseOffer() {
+  tcp_close(std::exchange(offered_socket_, -1));
+  offer_answered_.Post();
+}
+
 void CServerSocket::CloseSocket() { tcp_close(std::exchange(socket_, -1)); }
 
 void CServerSocket::Disconnect() {

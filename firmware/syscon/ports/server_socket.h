@@ -98,6 +98,7 @@ class CServerSocket : public IStreamPortIO, public IAcceptClient {
   PlatformMutexType server_mutex_;
   TServerState server_state_ = TServerState::SHUT_DOWN;
   std::array<Indication, EVENT_COUNT> events_;
+  Indication offer_answered_;  // The thread has taken the offered socket, or closed it.
   PlatformThreadType thread_;
 
   PlatformMutexType receive_mutex_;

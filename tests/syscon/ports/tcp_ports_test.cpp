@@ -1,6 +1,7 @@
 // The TCP ports alone, in the moments that a running core passes too quickly to be caught in.
 #include <gtest/gtest.h>
 
+#include "arch/cpu.h"
 #include "base/bytes.h"
 #include "sim/peers/host.h"
 #include "syscon/ports/client_socket.h"
@@ -60,10 +61,21 @@ TEST_F(TcpPorts, APeerReturnsToItsOwnSocketAndTheOthersTakeWhatIsFree) {
   EXPECT_EQ(Greeting(servers[1], *second), "hello");
 }
 
+// Each is handed over as soon as its socket takes it, so the next one waits for nothing.
+TEST_F(TcpPorts, HandsEachConnectionOverAtOnce) {
+  const auto first = Visit(250, 2ms);
+  const auto second = Visit(251, 2ms);
+  EXPECT_TRUE(servers[0].IsConnected());
+  EXPECT_TRUE(servers[1].IsConnected());
+}
+
 TEST_F(TcpPorts, AConnectionThatWasResetWhileItWaitedDisplacesNobody) {
   const auto live = Visit();
 
-  // Handing one connection over takes 10 ms, in which the next one waits.
+  // A thread above the ports keeps the accept thread from running, and the network's, of its priority, takes
+  // turns with it: connections come and wait.
+  constexpr int ABOVE_THE_PORTS = 18;
+  board.Spawn([] { cpu::spin(20'000 * cpu::SPIN_TURNS_PER_US); }, ABOVE_THE_PORTS);
   const auto other = Visit(251, 2ms);
   const auto impatient = Visit(250, 2ms);
   ASSERT_TRUE(impatient->established());

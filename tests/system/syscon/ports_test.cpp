@@ -116,6 +116,44 @@ TEST(CorePorts, AClientThatHasEndedItsStreamIsSentAllThatItAskedFor) {
   EXPECT_FALSE(asker.connection().was_reset());
 }
 
+// A client that stops reading while tallies come fills its window and the card's send buffer, and the send of
+// the next tally waits for it. Once it has ended its stream a newcomer takes its place at once, and is sent
+// what the port still has to tell; until then it keeps its place, and gets every tally when it reads again.
+TEST(CorePorts, ANewcomerTakesThePlaceOfAStalledClientOnlyOnceThatHasEndedItsStream) {
+  constexpr int SALVOS = 40;
+  constexpr int LAST_SOURCE = (SALVOS - 1) % 2 + 5;
+  for (const bool ends : {true, false}) {
+    SCOPED_TRACE(ends);
+    Studio studio;
+    Client stalled = studio.Open();
+    ASSERT_EQ(stalled.Ask(".#01"), ".A");
+    stalled.connection().StallReading(true);
+    Client taker = studio.Open(4000);
+    for (int n = 0; n < SALVOS; ++n) {
+      taker.SendLine(".MV1-576," + std::to_string(n % 2 + 5));
+      taker.ReadAll(100ms);
+    }
+    if (ends) stalled.connection().Close();
+    studio.RunFor(1s);
+
+    const sim::Time came = studio.now();
+    Client newcomer = studio.Connect(studio.top(), 25, studio.host(251));
+    if (ends) {
+      newcomer.SendLine(".#01");
+      EXPECT_THAT(newcomer.ReadThrough(".A\r"), testing::Not(testing::IsEmpty()));
+      EXPECT_LE(studio.now() - came, 100ms);
+      continue;
+    }
+    EXPECT_TRUE(studio.RunUntil([&] { return newcomer.connection().ended(); }, 100ms));
+    stalled.connection().StallReading(false);
+    const std::map<int, int> tallies = last_tallies(stalled.ReadAll());
+    EXPECT_FALSE(stalled.connection().was_reset());
+    EXPECT_EQ(tallies.size(), 576u);
+    EXPECT_TRUE(std::ranges::all_of(tallies, [](const auto& tally) { return tally.second == LAST_SOURCE; }));
+    EXPECT_EQ(stalled.Ask(".#01"), ".A");
+  }
+}
+
 TEST(CorePorts, KeepsConnectingToItsServer) {
   Studio studio(as_tcp_client());
   studio.host();
