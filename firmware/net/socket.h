@@ -54,6 +54,14 @@ int send_or(int fd, std::span<const u8> data, Semaphores events, int* woken, Net
 // again. 0 once the connection has ended.
 int send_held_back(int fd, NetError* err = nullptr);
 
+// Bytes that `send` took and the peer has not acknowledged yet, sent or still buffered: as long as the count
+// falls, the peer is taking what it is sent, however little room each acknowledgement makes.
+int send_unacknowledged(int fd, NetError* err = nullptr);
+
+// Waits until the peer has acknowledged all that `send` took, or one of `events` is posted, as `send_or`
+// does, and returns how much it has not acknowledged yet: 0 when it has all. It fails as `send` would.
+int acknowledged_or(int fd, Semaphores events, int* woken, NetError* err = nullptr);
+
 // Waits for at least one byte. Buffered bytes come first; then an error, once; then 0, the end of the stream.
 int recv(int fd, std::span<u8> buffer, NetError* err = nullptr);
 

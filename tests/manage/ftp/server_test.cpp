@@ -353,17 +353,53 @@ struct LongDownload {
 
 const LongDownload LONG_DOWNLOADS[] = {{"RETR long", "/[cflash]"}, {"LIST", "/[cflash]/many"}};
 
+// Each a few kilobytes more than the server's buffer and a client's window of 1 KB hold, for a client that
+// takes a kilobyte every 100 s.
+const LongDownload FEW_KILOBYTES[] = {{"RETR some", "/[cflash]"}, {"LIST", "/[cflash]/many"}};
+
+// Each of its reads acknowledges less than the server waits for before it hands its socket more.
+const SlowReader EVERY_100_S = {
+    .name = "1,152 bytes every 100 s", .size = 0, .window = 1024, .every = 100s, .takes = 1152};
+
 class FtpDownloads : public FtpServer {
  protected:
   FtpDownloads() {
     board.Run(
         [] {
           ASSERT_TRUE(write_file("[cflash]/long", noise(200'000)));
+          ASSERT_TRUE(write_file("[cflash]/some", noise(20'000)));
           ASSERT_EQ(fs_mkdir("[cflash]/many"), FS_OK);
           for (int n = 0; n < 500; ++n)
             ASSERT_TRUE(write_file("[cflash]/many/entry" + std::to_string(n), ""));
         },
         10min);
+  }
+
+  // An honest reader that pauses or reads slowly is not taken for a stuck one, however long the download,
+  // and the session goes on after it: the client's next command, sent meanwhile, is answered.
+  void ExpectWholeDownload(const LongDownload& download, const SlowReader& reader) {
+    SCOPED_TRACE(std::string(download.command) + ", " + reader.name);
+    FtpClient ftp = LoggedIn();
+    ftp.Ask(std::string("CWD ") + download.directory);
+    std::string expected;
+    ASSERT_EQ(ftp.Download(download.command, expected), DONE);
+    const sim::Host::Connection data = ftp.OpenData();
+    begin_reading_slowly(board, *data, reader);
+    EXPECT_EQ(ftp.Ask(download.command), "150 Opening passive data connection.");
+    ftp.control().SendLine("NOOP");
+    read_slowly(board, *data, reader, expected.size(), 2h);
+    EXPECT_EQ(ftp.Reply(), DONE);
+    // The listing's own entries "." and ".." have the time of the listing.
+    const auto tail = [](const std::string& text) {
+      const size_t first_entry = text.find(" entry");
+      return first_entry == std::string::npos ? text : text.substr(first_entry);
+    };
+    EXPECT_TRUE(tail(data->received()) == tail(expected))
+        << data->received().size() << " of " << expected.size();
+    EXPECT_EQ(ftp.Reply(), "200 Command okay.");
+    ftp.control().SendLine("QUIT");
+    ftp.control().connection().Close();
+    EXPECT_TRUE(Ends(ftp.control().connection()));
   }
 };
 
@@ -402,33 +438,13 @@ TEST_F(FtpDownloads, ADownloadThatNobodyReadsEndsAtItsLimit) {
   }
 }
 
-// Honest readers that pause or read slowly are not taken for stuck ones, however long the download, and
-// the session goes on after it.
 TEST_F(FtpDownloads, ASlowOrPausingReaderGetsTheWholeDownload) {
   for (const LongDownload& download : LONG_DOWNLOADS) {
-    FtpClient ftp = LoggedIn();
-    ftp.Ask(std::string("CWD ") + download.directory);
-    std::string expected;
-    ASSERT_EQ(ftp.Download(download.command, expected), DONE);
     for (const SlowReader& reader : SLOW_READERS) {
-      if (reader.loss > 0) continue;
-      SCOPED_TRACE(std::string(download.command) + ", " + reader.name);
-      const sim::Host::Connection data = ftp.OpenData();
-      begin_reading_slowly(board, *data, reader);
-      EXPECT_EQ(ftp.Ask(download.command), "150 Opening passive data connection.");
-      read_slowly(board, *data, reader, expected.size());
-      EXPECT_EQ(ftp.Reply(), DONE);
-      // The listing's own entries "." and ".." have the time of the listing.
-      const auto tail = [](const std::string& text) {
-        const size_t first_entry = text.find(" entry");
-        return first_entry == std::string::npos ? text : text.substr(first_entry);
-      };
-      EXPECT_TRUE(tail(data->received()) == tail(expected))
-          << data->received().size() << " of " << expected.size();
-      EXPECT_EQ(ftp.Ask("NOOP"), "200 Command okay.");
+      if (reader.loss == 0) ExpectWholeDownload(download, reader);
     }
-    EXPECT_EQ(ftp.Ask("QUIT"), "221 Goodbye.");
   }
+  for (const LongDownload& download : FEW_KILOBYTES) ExpectWholeDownload(download, EVERY_100_S);
 }
 
 // A client may end its side of the data connection as soon as it has opened it, and read afterwards.
