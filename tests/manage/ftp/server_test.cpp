@@ -21,6 +21,8 @@ constexpr char SYNTAX_ERROR[] = "501 Syntax error in parameters or arguments.";
 constexpr char NOT_TAKEN[] = "550 Requested action not taken, internal error -1.";
 constexpr char TOO_LONG[] = "550 Path name too long.";
 constexpr sim::Time IDLE_LIMIT = 180s;  // A session's, and a download's that takes nothing.
+// What a newcomer hears while a session lasts: the line 420 that names who is served.
+constexpr char SERVED_ELSEWHERE[] = " already connected\r\n";
 
 std::string aborted(int code) {
   return "451 Requested file action aborted, internal error " + std::to_string(code) + ".";
@@ -275,6 +277,7 @@ TEST_F(FtpServer, AFailedDataConnectionLeavesTheFileAsItWas) {
 
 // A client that asks for a transfer and never connects, or whose host never answers the card's call, has
 // been silent since it asked: each wait has a limit of its own, and the session's counts from the command.
+// A newcomer put off none of it.
 TEST_F(FtpServer, AWaitForADataConnectionHoldsTheServerOnlyForTheSessionsLimit) {
   constexpr u16 SILENT_PORT = 1025;
   board.lan(sim::BACKPLANE_B).SetFilter([](const sim::Station& /*sender*/, sim::ByteView frame) {
@@ -288,10 +291,12 @@ TEST_F(FtpServer, AWaitForADataConnectionHoldsTheServerOnlyForTheSessionsLimit) 
     const char* choice;
     sim::Time limit;
     const char* refusal;
+    bool newcomer_hears_at_once;  // Otherwise it waits in the queue until the connection is made or not.
   };
   const Wait waits[] = {
-      {"a passive one that nobody connects to", "PASV", 30s, "425 Can't open passive data connection."},
-      {"an active one that nobody answers", "PORT 10,10,0,250,4,1", 75s, "425 Can't open data connection."},
+      {"a passive one that nobody connects to", "PASV", 30s, "425 Can't open passive data connection.", true},
+      {"an active one that nobody answers", "PORT 10,10,0,250,4,1", 75s, "425 Can't open data connection.",
+       false},
   };
   for (const Wait& wait : waits) {
     SCOPED_TRACE(wait.name);
@@ -299,7 +304,12 @@ TEST_F(FtpServer, AWaitForADataConnectionHoldsTheServerOnlyForTheSessionsLimit) 
     ftp.Ask(wait.choice);
     ftp.control().SendLine("RETR f");
     const sim::Time asked = board.now();
-    EXPECT_EQ(ftp.Reply(wait.limit + 2s), wait.refusal);
+    if (wait.newcomer_hears_at_once) {
+      board.RunFor(wait.limit / 2);
+      Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
+      EXPECT_NE(newcomer.ReadThrough(SERVED_ELSEWHERE), "");
+    }
+    EXPECT_EQ(ftp.Reply(asked + wait.limit + 2s - board.now()), wait.refusal);
     EXPECT_GE(board.now() - asked, wait.limit - 1s) << "it did not wait";
     EXPECT_EQ(ftp.Reply(asked + IDLE_LIMIT - 2s - board.now()), "");
     EXPECT_EQ(ftp.Reply(4s), "223 Inactivity timeout, closing connection");
@@ -326,6 +336,24 @@ TEST_F(FtpServer, AFailedUploadIsNeverReportedAsDone) {
   EXPECT_EQ(ftp.Upload("part", noise(50'000)), aborted(2));
   board.disk().Heal();
   EXPECT_EQ(ftp.Upload("none/f", "x"), NOT_TAKEN);
+}
+
+// A newcomer hears who is served while an upload waits for its client, and puts off none of its limit.
+TEST_F(FtpServer, ANewcomerDuringAnUploadHearsWhoIsServed) {
+  FtpClient ftp = LoggedIn();
+  const sim::Host::Connection data = ftp.OpenData();
+  EXPECT_THAT(ftp.Ask("STOR part"), StartsWith("150"));
+  data->Send("half");
+  board.RunFor(100ms);
+  const sim::Time sent = board.now();
+  for (int knock = 0; knock < 3; ++knock) {
+    Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
+    EXPECT_NE(newcomer.ReadThrough(SERVED_ELSEWHERE), "") << knock;
+    board.RunFor(1s);
+  }
+  EXPECT_EQ(ftp.Reply(5s), aborted(4));
+  EXPECT_LE(board.now() - sent, 5s);
+  EXPECT_EQ(card.Read("/part"), "half");
 }
 
 TEST_F(FtpServer, AFailedDownloadIsNeverReportedAsDone) {
@@ -376,7 +404,8 @@ class FtpDownloads : public FtpServer {
   }
 
   // An honest reader that pauses or reads slowly is not taken for a stuck one, however long the download,
-  // and the session goes on after it: the client's next command, sent meanwhile, is answered.
+  // and the session goes on after it: the client's next command, sent meanwhile, is answered. A newcomer
+  // meanwhile hears who is served.
   void ExpectWholeDownload(const LongDownload& download, const SlowReader& reader) {
     SCOPED_TRACE(std::string(download.command) + ", " + reader.name);
     FtpClient ftp = LoggedIn();
@@ -387,6 +416,8 @@ class FtpDownloads : public FtpServer {
     begin_reading_slowly(board, *data, reader);
     EXPECT_EQ(ftp.Ask(download.command), "150 Opening passive data connection.");
     ftp.control().SendLine("NOOP");
+    Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
+    EXPECT_NE(newcomer.ReadThrough(SERVED_ELSEWHERE), "");
     read_slowly(board, *data, reader, expected.size(), 2h);
     EXPECT_EQ(ftp.Reply(), DONE);
     // The listing's own entries "." and ".." have the time of the listing.
@@ -404,8 +435,8 @@ class FtpDownloads : public FtpServer {
 };
 
 // A client whose kernel answers every window probe, but which never reads again, is cut off once it has
-// taken nothing for the limit. Its session has then been silent as long, and a newcomer waiting meanwhile
-// is greeted.
+// taken nothing for the limit. Its session has then been silent as long. Newcomers meanwhile hear who is
+// served, and put the limit off no more than the window probes do.
 TEST_F(FtpDownloads, ADownloadThatNobodyReadsEndsAtItsLimit) {
   for (const LongDownload& download : LONG_DOWNLOADS) {
     SCOPED_TRACE(download.command);
@@ -422,19 +453,22 @@ TEST_F(FtpDownloads, ADownloadThatNobodyReadsEndsAtItsLimit) {
       board.RunFor(1s);
     }
     const sim::Time stalled = board.now();
-    Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
-    EXPECT_EQ(ftp.Reply(IDLE_LIMIT - 5s), "");
-    EXPECT_EQ(newcomer.connection().received(), "");  // It waits to be served.
-    EXPECT_EQ(ftp.Reply(7s), aborted(5));
+    while (board.now() - stalled < IDLE_LIMIT - 20s) {
+      Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
+      EXPECT_NE(newcomer.ReadThrough(SERVED_ELSEWHERE), "");
+      EXPECT_EQ(ftp.Reply(15s), "");
+    }
+    EXPECT_EQ(ftp.Reply(stalled + IDLE_LIMIT + 2s - board.now()), aborted(5));
+    EXPECT_GE(board.now() - stalled, IDLE_LIMIT - 2s);
     EXPECT_TRUE(data->was_reset());
     EXPECT_FALSE(data->peer_closed()) << "it would take what it was sent for the whole";
     EXPECT_EQ(ftp.Reply(1s), "223 Inactivity timeout, closing connection");
     EXPECT_TRUE(Ends(ftp.control().connection()));
-    EXPECT_NE(newcomer.ReadThrough("220 Type QUOTE HELP for information.\r\n", 1s), "");
-    EXPECT_LE(board.now() - stalled, IDLE_LIMIT + 4s);
-    newcomer.SendLine("QUIT");
-    newcomer.connection().Close();
-    EXPECT_TRUE(Ends(newcomer.connection()));
+    Client next = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
+    EXPECT_NE(next.ReadThrough("220 Type QUOTE HELP for information.\r\n", 1s), "");
+    next.SendLine("QUIT");
+    next.connection().Close();
+    EXPECT_TRUE(Ends(next.connection()));
   }
 }
 
