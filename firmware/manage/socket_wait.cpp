@@ -40,8 +40,9 @@ std::pair<Sent, int> wait_in(const SocketWait& wait, Call call) {
   int woken = -1;
   const int result = call(events, &woken);
   if (client != nullptr && woken != 0) accept_cancel(wait.listener->fd());
-  if (result < 0) return {Sent::FAILED, result};
-  return {woken == 0 ? Sent::BY_CLIENT : woken == 1 ? Sent::BY_TIME : Sent::ALL, result};
+  if (woken == 0) return {Sent::BY_CLIENT, result};
+  if (woken == 1) return {Sent::BY_TIME, result};
+  return {result < 0 ? Sent::FAILED : Sent::ALL, result};
 }
 
 }  // namespace
@@ -53,6 +54,15 @@ Sent send_all(const SocketWait& wait, std::span<const u8>& data) {
   });
   if (sent != Sent::FAILED) data = data.subspan(static_cast<size_t>(taken));
   return sent;
+}
+
+Sent connect_all(const SocketWait& wait, const sockaddr& peer) {
+  return wait_in(wait,
+                 [&](Semaphores events, int* woken) {
+                   NetError error;
+                   return connect_or(wait.connection->fd(), peer, events, woken, &error);
+                 })
+      .first;
 }
 
 Sent await_acknowledged(const SocketWait& wait) {

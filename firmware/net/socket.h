@@ -36,6 +36,11 @@ int accept(int fd, sockaddr* peer, NetError* err = nullptr);
 // Waits for up to 75 s.
 int connect(int fd, const sockaddr& peer, NetError* err = nullptr);
 
+// As `connect`, but the wait also ends when one of `events` is posted: the wait takes that post, stores the
+// event's index in `*woken` (-1 otherwise) and fails with NET_EINPROGRESS, while the connection goes on. The
+// next call waits for it again.
+int connect_or(int fd, const sockaddr& peer, Semaphores events, int* woken, NetError* err = nullptr);
+
 // Waits, without a limit, until all of it is buffered, and returns its length.
 int send(int fd, std::span<const u8> data, NetError* err = nullptr);
 

@@ -37,6 +37,16 @@ OwnedSocket accept_from(const FtpSession& session, const OwnedSocket& listener) 
   }
 }
 
+// The card's call to the client's host, which newcomers to the server do not hold up either.
+OwnedSocket connect_to(const FtpSession& session) {
+  OwnedSocket data = OwnedSocket::Unconnected(FTP_DATA_PORT);
+  Sent sent = Sent::FAILED;
+  while (data.IsOpen() && (sent = connect_all({.listener = session.listener, .connection = &data},
+                                              session.data_address)) == Sent::BY_CLIENT)
+    ftp_turn_away(*session.listener, session.peer);
+  return sent == Sent::ALL ? std::move(data) : OwnedSocket{};
+}
+
 }  // namespace
 
 void ftp_port(FtpSession& session, char* argument) {
@@ -65,8 +75,7 @@ FtpDataConnection ftp_data_connect(FtpSession& session) {
   const u32 asked_ms32 = tb_now_ms32();
   const OwnedSocket listener = std::move(session.passive);
   const bool passive = listener.IsOpen();
-  OwnedSocket data =
-      passive ? accept_from(session, listener) : OwnedSocket::Connected(session.data_address, FTP_DATA_PORT);
+  OwnedSocket data = passive ? accept_from(session, listener) : connect_to(session);
   if (!data.IsOpen()) {
     session.silent_since_ms32 = asked_ms32;
     ftp_reply(session, 425, passive ? "Can't open passive data connection." : "Can't open data connection.");

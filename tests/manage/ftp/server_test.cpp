@@ -291,12 +291,10 @@ TEST_F(FtpServer, AWaitForADataConnectionHoldsTheServerOnlyForTheSessionsLimit) 
     const char* choice;
     sim::Time limit;
     const char* refusal;
-    bool newcomer_hears_at_once;  // Otherwise it waits in the queue until the connection is made or not.
   };
   const Wait waits[] = {
-      {"a passive one that nobody connects to", "PASV", 30s, "425 Can't open passive data connection.", true},
-      {"an active one that nobody answers", "PORT 10,10,0,250,4,1", 75s, "425 Can't open data connection.",
-       false},
+      {"a passive one that nobody connects to", "PASV", 30s, "425 Can't open passive data connection."},
+      {"an active one that nobody answers", "PORT 10,10,0,250,4,1", 75s, "425 Can't open data connection."},
   };
   for (const Wait& wait : waits) {
     SCOPED_TRACE(wait.name);
@@ -304,11 +302,9 @@ TEST_F(FtpServer, AWaitForADataConnectionHoldsTheServerOnlyForTheSessionsLimit) 
     ftp.Ask(wait.choice);
     ftp.control().SendLine("RETR f");
     const sim::Time asked = board.now();
-    if (wait.newcomer_hears_at_once) {
-      board.RunFor(wait.limit / 2);
-      Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
-      EXPECT_NE(newcomer.ReadThrough(SERVED_ELSEWHERE), "");
-    }
+    board.RunFor(wait.limit / 2);
+    Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
+    EXPECT_NE(newcomer.ReadThrough(SERVED_ELSEWHERE), "");
     EXPECT_EQ(ftp.Reply(asked + wait.limit + 2s - board.now()), wait.refusal);
     EXPECT_GE(board.now() - asked, wait.limit - 1s) << "it did not wait";
     EXPECT_EQ(ftp.Reply(asked + IDLE_LIMIT - 2s - board.now()), "");
