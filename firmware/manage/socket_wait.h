@@ -37,6 +37,13 @@ enum class Sent {
 // client of `wait.listener` and the end of `wait.limit_ms` also end the wait; `data` keeps what is left.
 Sent send_all(const SocketWait& wait, std::span<const u8>& data);
 
+// Connects `wait.connection`, made but not yet connected, to `peer`, and waits as `send_all` does. A wait
+// that a new client ends leaves the connection under way: the next call waits for it again.
+Sent connect_all(const SocketWait& wait, const sockaddr& peer);
+
+// Waits in the same way until the peer of `wait.connection` has acknowledged all that it was sent.
+Sent await_acknowledged(const SocketWait& wait);
+
 // Not open when no descriptor is free.
 OwnedSocket take_client(const OwnedSocket& listener, sockaddr* peer = nullptr);
 

@@ -12,12 +12,18 @@ OwnedSocket OwnedSocket::Listening(const sockaddr& local, int backlog) {
 
 OwnedSocket OwnedSocket::Connected(const sockaddr& peer, std::optional<u16> local_port) {
   NetError error;
+  OwnedSocket made = Unconnected(local_port);
+  if (!made.IsOpen() || connect(made.fd_, peer, &error) != 0) return {};
+  return made;
+}
+
+OwnedSocket OwnedSocket::Unconnected(std::optional<u16> local_port) {
+  NetError error;
   OwnedSocket made(socket(&error));
   if (!made.IsOpen()) return {};
   if (local_port && (socket_enable(made.fd_, NET_LEVEL_SOCKET, NET_SO_REUSEADDR, &error) != 0 ||
                      bind(made.fd_, {.port = *local_port}, &error) != 0))
     return {};
-  if (connect(made.fd_, peer, &error) != 0) return {};
   return made;
 }
 

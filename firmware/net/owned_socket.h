@@ -24,6 +24,7 @@ class OwnedSocket {
   // Both give one that is not open when they fail. A local port may be shared by several connections.
   static OwnedSocket Listening(const sockaddr& local, int backlog);
   static OwnedSocket Connected(const sockaddr& peer, std::optional<u16> local_port = std::nullopt);
+  static OwnedSocket Unconnected(std::optional<u16> local_port = std::nullopt);  // For `connect_or`.
 
   bool IsOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }

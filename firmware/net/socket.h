@@ -36,6 +36,11 @@ int accept(int fd, sockaddr* peer, NetError* err = nullptr);
 // Waits for up to 75 s.
 int connect(int fd, const sockaddr& peer, NetError* err = nullptr);
 
+// As `connect`, but the wait also ends when one of `events` is posted: the wait takes that post, stores the
+// event's index in `*woken` (-1 otherwise) and fails with NET_EINPROGRESS, while the connection goes on. The
+// next call waits for it again.
+int connect_or(int fd, const sockaddr& peer, Semaphores events, int* woken, NetError* err = nullptr);
+
 // Waits, without a limit, until all of it is buffered, and returns its length.
 int send(int fd, std::span<const u8> data, NetError* err = nullptr);
 
@@ -53,6 +58,14 @@ int send_or(int fd, std::span<const u8> data, Semaphores events, int* woken, Net
 // Bytes buffered for the peer beyond the room that its window offers: it takes them only once it reads
 // again. 0 once the connection has ended.
 int send_held_back(int fd, NetError* err = nullptr);
+
+// Bytes that `send` took and the peer has not acknowledged yet, sent or still buffered: as long as the count
+// falls, the peer is taking what it is sent, however little room each acknowledgement makes.
+int send_unacknowledged(int fd, NetError* err = nullptr);
+
+// Waits until the peer has acknowledged all that `send` took, or one of `events` is posted, as `send_or`
+// does, and returns how much it has not acknowledged yet: 0 when it has all. It fails as `send` would.
+int acknowledged_or(int fd, Semaphores events, int* woken, NetError* err = nullptr);
 
 // Waits for at least one byte. Buffered bytes come first; then an error, once; then 0, the end of the stream.
 int recv(int fd, std::span<u8> buffer, NetError* err = nullptr);

@@ -1,6 +1,6 @@
 // A client that has the card talk to it and never reads keeps what its service gives one client: telnet's
 // session until the next client takes it over, at once; FTP's until the session's own limit, while newcomers
-// are turned away or wait. Its control connection is not reset for reading nothing.
+// are turned away. Its control connection is not reset for reading nothing.
 #include <gtest/gtest.h>
 
 #include "sim/peers/host.h"
@@ -53,8 +53,8 @@ TEST(NeverReads, AClientThatNeverReadsKeepsOnlyWhatItsServiceGivesOneClient) {
 }
 
 // A download that a logged-in client asks for and never reads, from a window of 1 KB that its kernel keeps
-// answering for, ends once it has taken nothing for the limit, and so does its session: the newcomer who
-// waited meanwhile is greeted. Every other service serves the watcher throughout.
+// answering for, ends once it has taken nothing for the limit, and so does its session. Meanwhile every
+// newcomer to FTP hears who is served, and every other service serves the watcher throughout.
 TEST(NeverReads, ADownloadThatNobodyReadsHoldsFtpOnlyForTheSessionsLimit) {
   zmx::test::Setup setup;
   setup.prepare = [](Slot /*slot*/, sim::Memories& memories) { FtpClient::Provision(memories); };
@@ -72,15 +72,17 @@ TEST(NeverReads, ADownloadThatNobodyReadsHoldsFtpOnlyForTheSessionsLimit) {
   data->StallReading(true);
   ASSERT_EQ(ftp.Ask("RETR long"), "150 Opening passive data connection.");
   const sim::Time asked = frame.now();
-  Client newcomer = frame.Connect(frame.top(), FTP, frame.host(NEWCOMER));
+  bool served = true;
+  watcher.LetFtpRefuseWhile([&] { return served; });
+  watcher.Hold({});
 
   EXPECT_EQ(ftp.Reply(IDLE_LIMIT + PATIENCE), "451 Requested file action aborted, internal error 5.");
   EXPECT_TRUE(data->was_reset());
-  EXPECT_NE(newcomer.ReadThrough("220 Type QUOTE HELP for information.\r\n", PATIENCE), "");
   EXPECT_LE(frame.now() - asked, IDLE_LIMIT + PATIENCE);
-  newcomer.SendLine("QUIT");
-  newcomer.connection().Close();
-  watcher.Hold({});
+  EXPECT_EQ(ftp.Reply(PATIENCE), "223 Inactivity timeout, closing connection");
+  frame.RunFor(PATIENCE);
+  served = false;
+  EXPECT_GE(watcher.ftp_refusals(), 150);
   frame.RunFor(BETWEEN_VISITS + PATIENCE);
   EXPECT_EQ(watcher.Misses(), "");
 }

@@ -1,7 +1,8 @@
 #include "manage/ftp/data_connection.h"
 
+#include <algorithm>
+
 #include "kernel/time_base.h"
-#include "kernel/timeout.h"
 #include "manage/socket_wait.h"
 #include "net/ftp_syntax.h"
 
@@ -12,16 +13,38 @@ constexpr u16 FTP_DATA_PORT = 20;
 constexpr int PASSIVE_BACKLOG = 1;
 constexpr u32 PASSIVE_LIMIT_MS = 30'000;
 
-// Strangers are turned away, and do not put off the time limit.
-OwnedSocket accept_from(const OwnedSocket& listener, in_addr host) {
-  Deadline deadline(PASSIVE_LIMIT_MS);
-  while (!deadline.Expired() &&
-         wait_for({.listener = &listener, .event = deadline.event()}) == Woken::BY_CLIENT) {
+// Strangers are turned away, and do not put off the time limit; nor do newcomers to the server, who hear
+// who is served.
+OwnedSocket accept_from(const FtpSession& session, const OwnedSocket& listener) {
+  const u32 began_ms32 = tb_now_ms32();
+  for (;;) {
+    const u32 waited_ms = tb_now_ms32() - began_ms32;
+    NetError error;
+    semaphore* const newcomer =
+        session.listener != nullptr ? accept_begin(session.listener->fd(), &error) : nullptr;
+    const Woken woken = wait_for({.listener = &listener,
+                                  .event = newcomer,
+                                  .limit_ms = PASSIVE_LIMIT_MS - std::min(waited_ms, PASSIVE_LIMIT_MS)});
+    if (woken == Woken::BY_EVENT) {
+      ftp_turn_away(*session.listener, session.peer);
+      continue;
+    }
+    if (newcomer != nullptr) accept_cancel(session.listener->fd());
+    if (woken != Woken::BY_CLIENT) return {};
     sockaddr peer;
     OwnedSocket client = take_client(listener, &peer);
-    if (client.IsOpen() && peer.address == host) return client;
+    if (client.IsOpen() && peer.address == session.peer.address) return client;
   }
-  return {};
+}
+
+// The card's call to the client's host, which newcomers to the server do not hold up either.
+OwnedSocket connect_to(const FtpSession& session) {
+  OwnedSocket data = OwnedSocket::Unconnected(FTP_DATA_PORT);
+  Sent sent = Sent::FAILED;
+  while (data.IsOpen() && (sent = connect_all({.listener = session.listener, .connection = &data},
+                                              session.data_address)) == Sent::BY_CLIENT)
+    ftp_turn_away(*session.listener, session.peer);
+  return sent == Sent::ALL ? std::move(data) : OwnedSocket{};
 }
 
 }  // namespace
@@ -52,8 +75,7 @@ FtpDataConnection ftp_data_connect(FtpSession& session) {
   const u32 asked_ms32 = tb_now_ms32();
   const OwnedSocket listener = std::move(session.passive);
   const bool passive = listener.IsOpen();
-  OwnedSocket data = passive ? accept_from(listener, session.peer.address)
-                             : OwnedSocket::Connected(session.data_address, FTP_DATA_PORT);
+  OwnedSocket data = passive ? accept_from(session, listener) : connect_to(session);
   if (!data.IsOpen()) {
     session.silent_since_ms32 = asked_ms32;
     ftp_reply(session, 425, passive ? "Can't open passive data connection." : "Can't open data connection.");

@@ -52,36 +52,73 @@ u32 file_size() {
   return size;
 }
 
-// Sends on a data connection for as long as its client takes bytes now and then, however few. One that
-// takes none for the limit has stopped reading: its kernel may answer window probes for ever, and the
-// server, which serves one client at a time, would be its own.
+// Sends on a data connection for as long as its client takes bytes now and then, however few: each byte that
+// it acknowledges counts, not only those that made enough room for the next piece. One that takes none for
+// the limit has stopped reading: its kernel may answer window probes for ever, and the server, which serves
+// one client at a time, would be its own. Newcomers meanwhile hear who is served.
 class DataSender {
  public:
-  explicit DataSender(const OwnedSocket& data) : data_(data) {}
+  DataSender(const FtpSession& session, const OwnedSocket& data) : session_(session), data_(data) {}
 
   Outcome Send(std::span<const u8> bytes);
   Outcome Send(std::string_view text) { return Send(bytes_of(text)); }
+
+  // Until the client has all that it was sent. Only then is the transfer complete: a closed connection
+  // keeps what the client has not taken only for a while.
+  Outcome Finish();
+
   u32 last_taken_ms32() const { return last_taken_ms32_; }
 
  private:
+  // Runs `Sent wait(const SocketWait&)` until it has sent all that it should.
+  template <typename Wait>
+  Outcome WaitFor(Wait wait);
+  void NoteWhatWasTaken();
+
+  const FtpSession& session_;
   const OwnedSocket& data_;
+  u32 handed_ = 0;        // To the socket, modulo 2^32.
+  u32 acknowledged_ = 0;  // Of those, by the client.
   u32 last_taken_ms32_ = tb_now_ms32();
 };
 
-Outcome DataSender::Send(std::span<const u8> bytes) {
-  while (!bytes.empty()) {
+template <typename Wait>
+Outcome DataSender::WaitFor(Wait wait) {
+  for (;;) {
     const u32 idle_ms = tb_now_ms32() - last_taken_ms32_;
     if (idle_ms >= READER_IDLE_LIMIT_MS) return CLIENT_NOT_READING;
-    const size_t left = bytes.size();
     // A client may end its side of a download's connection and still read: the limit ends a wait for one
     // that does not.
-    const SocketWait wait = {.connection = &data_,
-                             .limit_ms = std::min(READER_IDLE_LIMIT_MS - idle_ms, READER_CHECK_MS),
-                             .peer_ended = PeerEnded::WAITS};
-    if (send_all(wait, bytes) == Sent::FAILED) return CONNECTION_FAILED;
-    if (bytes.size() < left) last_taken_ms32_ = tb_now_ms32();
+    const Sent sent = wait({.listener = session_.listener,
+                            .connection = &data_,
+                            .limit_ms = std::min(READER_IDLE_LIMIT_MS - idle_ms, READER_CHECK_MS),
+                            .peer_ended = PeerEnded::WAITS});
+    if (sent == Sent::FAILED) return CONNECTION_FAILED;
+    if (sent == Sent::BY_CLIENT) ftp_turn_away(*session_.listener, session_.peer);
+    NoteWhatWasTaken();
+    if (sent == Sent::ALL) return COMPLETE;
   }
-  return COMPLETE;
+}
+
+Outcome DataSender::Send(std::span<const u8> bytes) {
+  return WaitFor([&](const SocketWait& wait) {
+    const size_t left = bytes.size();
+    const Sent sent = send_all(wait, bytes);
+    handed_ += static_cast<u32>(left - bytes.size());
+    return sent;
+  });
+}
+
+Outcome DataSender::Finish() { return WaitFor(await_acknowledged); }
+
+void DataSender::NoteWhatWasTaken() {
+  NetError error;
+  const int unacknowledged = send_unacknowledged(data_.fd(), &error);
+  if (unacknowledged < 0) return;  // The next wait tells.
+  const u32 acknowledged = handed_ - static_cast<u32>(unacknowledged);
+  if (acknowledged == acknowledged_) return;
+  acknowledged_ = acknowledged;
+  last_taken_ms32_ = tb_now_ms32();
 }
 
 // A read error looks like the end of the file, so the size decides.
@@ -98,7 +135,8 @@ Outcome send_file(DataSender& data, u32 size) {
 
 // What a client that stopped reading has not taken is of no use to it, and would keep the connection busy
 // for as long as its kernel answers. The reset also tells it that the transfer is not whole.
-void end_sending(FtpSession& session, FtpDataConnection& data, const DataSender& sender, Outcome outcome) {
+void end_sending(FtpSession& session, FtpDataConnection& data, DataSender& sender, Outcome outcome) {
+  if (outcome == COMPLETE) outcome = sender.Finish();
   if (outcome == CLIENT_NOT_READING) {
     ftp_data_reset(data);
     session.silent_since_ms32 = sender.last_taken_ms32();
@@ -106,14 +144,29 @@ void end_sending(FtpSession& session, FtpDataConnection& data, const DataSender&
   reply_outcome(session, outcome);
 }
 
-Outcome receive_file(const OwnedSocket& data) {
-  while (wait_for({.connection = &data, .limit_ms = UPLOAD_IDLE_LIMIT_MS}) == Woken::BY_DATA) {
-    const int count = data.Receive(buffer);
-    if (count <= 0) return count == 0 ? COMPLETE : CONNECTION_FAILED;
-    if (fs_write(file.get(), buffer.data(), 1, static_cast<u32>(count)) != count) return FILE_FAILED;
+// Newcomers hear who is served, and put off no limit. A lost listener is left to the session to find.
+Outcome receive_file(const FtpSession& session, const OwnedSocket& data) {
+  const OwnedSocket* listener = session.listener;
+  for (u32 heard_ms32 = tb_now_ms32();;) {
+    const u32 idle_ms = tb_now_ms32() - heard_ms32;
+    const Woken woken =
+        wait_for({.listener = listener,
+                  .connection = &data,
+                  .limit_ms = UPLOAD_IDLE_LIMIT_MS - std::min(idle_ms, UPLOAD_IDLE_LIMIT_MS)});
+    if (woken == Woken::BY_CLIENT) {
+      ftp_turn_away(*listener, session.peer);
+    } else if (woken == Woken::LISTENER_LOST) {
+      listener = nullptr;
+    } else if (woken == Woken::BY_DATA) {
+      const int count = data.Receive(buffer);
+      if (count <= 0) return count == 0 ? COMPLETE : CONNECTION_FAILED;
+      if (fs_write(file.get(), buffer.data(), 1, static_cast<u32>(count)) != count) return FILE_FAILED;
+      heard_ms32 = tb_now_ms32();
+    } else {
+      puts("FTP data inactivity timeout, closing connection");
+      return CLIENT_IDLE;
+    }
   }
-  puts("FTP data inactivity timeout, closing connection");
-  return CLIENT_IDLE;
 }
 
 // The lines of one listing, in the style of "ls -l" that clients know how to read.
@@ -190,7 +243,7 @@ void ftp_retr(FtpSession& session, char* name) {
     fs_close(file.get());
     return;
   }
-  DataSender sender(data);
+  DataSender sender(session, data);
   const Outcome outcome = send_file(sender, size);
   const bool still_mounted = fs_close(file.get()) == FS_OK;
   end_sending(session, data, sender, outcome == COMPLETE && !still_mounted ? FILE_FAILED : outcome);
@@ -207,7 +260,7 @@ void ftp_stor(FtpSession& session, char* name) {
     return ftp_reply_not_taken(session, result);
   ftp_data_announce(session, data);
 
-  const Outcome outcome = receive_file(data);
+  const Outcome outcome = receive_file(session, data);
   data.Close();
   const int closed = fs_close(file.get());  // What did arrive stays in the file.
   reply_outcome(session, outcome != COMPLETE ? outcome : closed);
@@ -223,7 +276,7 @@ void ftp_size(FtpSession& session, char* name) {
 void ftp_list(FtpSession& session, ListForm form) {
   FtpDataConnection data = ftp_data_open(session);
   if (!data.IsOpen()) return;
-  DataSender sender(data);
+  DataSender sender(session, data);
   if (fs_opendir(file.get(), session.directory.c_str()) == FS_OK) {
     const Outcome outcome = send_listing(session, sender, form);
     fs_closedir(file.get());

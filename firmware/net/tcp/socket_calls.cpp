@@ -1,6 +1,8 @@
 // The socket calls that make, join and end connections.
 #include <algorithm>
+#include <array>
 
+#include "base/assert.h"
 #include "base/c_string.h"
 #include "net/socket.h"
 #include "net/tcp/descriptors.h"
@@ -42,12 +44,43 @@ Outcome accept_queued(Socket& listener, sockaddr* peer) {
   return fd;
 }
 
+bool still_connecting(const Socket& so) { return so.Is(SS_ISCONNECTING) && so.so_error == NET_OK; }
+
+NetError how_connecting_ended(Socket& so) {
+  if (const NetError error = so.TakeError()) return error;
+  return so.Is(SS_ISCONNECTED) ? NET_OK : NET_ECONNABORTED;  // Another thread has closed it.
+}
+
 NetError connect_and_wait(Socket& so, sockaddr peer) {
   if (so.Is(SS_ISCONNECTED | SS_ISCONNECTING)) return NET_EISCONN;
   if (const NetError error = tcp_usrreq(so, TcpRequest::CONNECT, &peer)) return error;
-  while (so.Is(SS_ISCONNECTING) && so.so_error == NET_OK) so_sleep(so, 0);
-  if (const NetError error = so.TakeError()) return error;
-  return so.Is(SS_ISCONNECTED) ? NET_OK : NET_ECONNABORTED;  // Another thread has closed it.
+  while (still_connecting(so)) so_sleep(so, 0);
+  return how_connecting_ended(so);
+}
+
+// A connection that is under way already is only waited for.
+NetError connect_and_wait_or(Socket& so, sockaddr peer, Semaphores events, int* woken) {
+  if (!so.Is(SS_ISCONNECTING)) {
+    if (so.Is(SS_ISCONNECTED)) return NET_EISCONN;
+    if (const NetError error = tcp_usrreq(so, TcpRequest::CONNECT, &peer)) return error;
+  }
+  std::array<semaphore*, MAX_SEMAPHORES_IN_WAIT> awaited{};
+  ZMX_ASSERT(events.size() < awaited.size());
+  std::ranges::copy(events, awaited.begin() + 1);
+  while (still_connecting(so)) {
+    awaited[0] = so.events.Register();
+    int index = 0;
+    {
+      const StackUnlock asleep;
+      index = sema_procure_any(std::span(awaited).first(events.size() + 1), "p:connect");
+    }
+    if (index != 0) {
+      so.events.Cancel();
+      if (woken != nullptr) *woken = index - 1;
+      return NET_EINPROGRESS;
+    }
+  }
+  return how_connecting_ended(so);
 }
 
 void set_option_bit(Socket& so, int option, bool on) {
@@ -163,6 +196,12 @@ void accept_cancel(int fd) {
 
 int connect(int fd, const sockaddr& peer, NetError* err) {
   return locked_socket_call("connect", fd, err, [&](Socket& so) { return connect_and_wait(so, peer); });
+}
+
+int connect_or(int fd, const sockaddr& peer, Semaphores events, int* woken, NetError* err) {
+  if (woken != nullptr) *woken = -1;
+  return locked_socket_call("connect", fd, err,
+                            [&](Socket& so) { return connect_and_wait_or(so, peer, events, woken); });
 }
 
 int setsockopt(int fd, int level, int option, const void* value, size_t length, NetError* err) {

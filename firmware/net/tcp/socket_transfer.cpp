@@ -70,12 +70,10 @@ Outcome sosend(Socket& so, std::span<const u8> data) {
   return persevere(so.so_snd, [&] { return send_what_fits(so, data, length); });
 }
 
-// As `sosend`, but a wait for room also ends at one of the events, or, if so asked, once the peer has ended
-// its stream: what it is still owed is then left to TCP. The peer is judged by nothing else, and by no
-// window.
-Outcome sosend_or(Socket& so, std::span<const u8> data, Semaphores events, int* woken, PeerEnded ended) {
-  if (data.size() > std::numeric_limits<int>::max()) return NET_EINVAL;
-  const int length = static_cast<int>(data.size());
+// Repeats `attempt()` as `persevere` does, until it has an outcome or one of the events is posted: then
+// `interrupted()`, taken under the stack lock.
+template <typename Attempt, typename Interrupted>
+Outcome persevere_or(Socket& so, Semaphores events, int* woken, Attempt attempt, Interrupted interrupted) {
   std::array<semaphore*, MAX_SEMAPHORES_IN_WAIT> awaited{};
   ZMX_ASSERT(events.size() < awaited.size());
   std::ranges::copy(events, awaited.begin() + 1);
@@ -83,19 +81,45 @@ Outcome sosend_or(Socket& so, std::span<const u8> data, Semaphores events, int* 
     {
       const MutexLock alone(so.so_snd.mutex);
       const StackLock hold;
-      if (const std::optional<Outcome> outcome = send_what_fits(so, data, length)) return *outcome;
-      if (ended == PeerEnded::FAILS && so.Is(SS_CANTRCVMORE)) return NET_EPIPE;
+      if (const std::optional<Outcome> outcome = attempt()) return *outcome;
       awaited[0] = so.so_snd.waiters.Register();
     }
     const int index = sema_procure_any(std::span(awaited).first(events.size() + 1), "p:sbwait");
     if (index == 0) continue;
-    {
-      const StackLock hold;
-      so.so_snd.waiters.Cancel();
-    }
+    const StackLock hold;
+    so.so_snd.waiters.Cancel();
     if (woken != nullptr) *woken = index - 1;
-    return length - static_cast<int>(data.size());
+    return interrupted();
   }
+}
+
+// As `sosend`, but a wait for room also ends at one of the events, or, if so asked, once the peer has ended
+// its stream: what it is still owed is then left to TCP. The peer is judged by nothing else, and by no
+// window.
+Outcome sosend_or(Socket& so, std::span<const u8> data, Semaphores events, int* woken, PeerEnded ended) {
+  if (data.size() > std::numeric_limits<int>::max()) return NET_EINVAL;
+  const int length = static_cast<int>(data.size());
+  return persevere_or(
+      so, events, woken,
+      [&]() -> std::optional<Outcome> {
+        if (const std::optional<Outcome> outcome = send_what_fits(so, data, length)) return *outcome;
+        if (ended == PeerEnded::FAILS && so.Is(SS_CANTRCVMORE)) return NET_EPIPE;
+        return std::nullopt;
+      },
+      [&] { return Outcome(length - static_cast<int>(data.size())); });
+}
+
+// Acknowledgements wake it as they wake a sender. A peer that has ended its own stream may still read.
+Outcome soacknowledged_or(Socket& so, Semaphores events, int* woken) {
+  const auto unacknowledged = [&] { return Outcome(static_cast<int>(so.so_snd.size())); };
+  return persevere_or(
+      so, events, woken,
+      [&]() -> std::optional<Outcome> {
+        if (so.so_snd.empty()) return 0;
+        if (const NetError error = why_not_send(so)) return error;
+        return std::nullopt;
+      },
+      unacknowledged);
 }
 
 int receive_buffered(Socket& so, std::span<u8> buffer) {
@@ -140,6 +164,17 @@ int send_held_back(int fd, NetError* err) {
     const u32 buffered = so.so_snd.size();
     return Outcome(static_cast<int>(buffered - std::min(buffered, so.so_pcb->tp->snd_wnd)));
   });
+}
+
+int send_unacknowledged(int fd, NetError* err) {
+  return locked_socket_call("send_unacknowledged", fd, err,
+                            [](const Socket& so) { return Outcome(static_cast<int>(so.so_snd.size())); });
+}
+
+int acknowledged_or(int fd, Semaphores events, int* woken, NetError* err) {
+  if (woken != nullptr) *woken = -1;
+  return socket_call("acknowledged_or", fd, err,
+                     [&](Socket& so) { return soacknowledged_or(so, events, woken); });
 }
 
 int recv(int fd, std::span<u8> buffer, NetError* err) {

@@ -21,6 +21,8 @@ constexpr char SYNTAX_ERROR[] = "501 Syntax error in parameters or arguments.";
 constexpr char NOT_TAKEN[] = "550 Requested action not taken, internal error -1.";
 constexpr char TOO_LONG[] = "550 Path name too long.";
 constexpr sim::Time IDLE_LIMIT = 180s;  // A session's, and a download's that takes nothing.
+// What a newcomer hears while a session lasts: the line 420 that names who is served.
+constexpr char SERVED_ELSEWHERE[] = " already connected\r\n";
 
 std::string aborted(int code) {
   return "451 Requested file action aborted, internal error " + std::to_string(code) + ".";
@@ -275,6 +277,7 @@ TEST_F(FtpServer, AFailedDataConnectionLeavesTheFileAsItWas) {
 
 // A client that asks for a transfer and never connects, or whose host never answers the card's call, has
 // been silent since it asked: each wait has a limit of its own, and the session's counts from the command.
+// A newcomer put off none of it.
 TEST_F(FtpServer, AWaitForADataConnectionHoldsTheServerOnlyForTheSessionsLimit) {
   constexpr u16 SILENT_PORT = 1025;
   board.lan(sim::BACKPLANE_B).SetFilter([](const sim::Station& /*sender*/, sim::ByteView frame) {
@@ -299,7 +302,10 @@ TEST_F(FtpServer, AWaitForADataConnectionHoldsTheServerOnlyForTheSessionsLimit) 
     ftp.Ask(wait.choice);
     ftp.control().SendLine("RETR f");
     const sim::Time asked = board.now();
-    EXPECT_EQ(ftp.Reply(wait.limit + 2s), wait.refusal);
+    board.RunFor(wait.limit / 2);
+    Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
+    EXPECT_NE(newcomer.ReadThrough(SERVED_ELSEWHERE), "");
+    EXPECT_EQ(ftp.Reply(asked + wait.limit + 2s - board.now()), wait.refusal);
     EXPECT_GE(board.now() - asked, wait.limit - 1s) << "it did not wait";
     EXPECT_EQ(ftp.Reply(asked + IDLE_LIMIT - 2s - board.now()), "");
     EXPECT_EQ(ftp.Reply(4s), "223 Inactivity timeout, closing connection");
@@ -328,6 +334,24 @@ TEST_F(FtpServer, AFailedUploadIsNeverReportedAsDone) {
   EXPECT_EQ(ftp.Upload("none/f", "x"), NOT_TAKEN);
 }
 
+// A newcomer hears who is served while an upload waits for its client, and puts off none of its limit.
+TEST_F(FtpServer, ANewcomerDuringAnUploadHearsWhoIsServed) {
+  FtpClient ftp = LoggedIn();
+  const sim::Host::Connection data = ftp.OpenData();
+  EXPECT_THAT(ftp.Ask("STOR part"), StartsWith("150"));
+  data->Send("half");
+  board.RunFor(100ms);
+  const sim::Time sent = board.now();
+  for (int knock = 0; knock < 3; ++knock) {
+    Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
+    EXPECT_NE(newcomer.ReadThrough(SERVED_ELSEWHERE), "") << knock;
+    board.RunFor(1s);
+  }
+  EXPECT_EQ(ftp.Reply(5s), aborted(4));
+  EXPECT_LE(board.now() - sent, 5s);
+  EXPECT_EQ(card.Read("/part"), "half");
+}
+
 TEST_F(FtpServer, AFailedDownloadIsNeverReportedAsDone) {
   card.Write("/f", noise(200'000));
   FtpClient ftp = LoggedIn();
@@ -353,23 +377,62 @@ struct LongDownload {
 
 const LongDownload LONG_DOWNLOADS[] = {{"RETR long", "/[cflash]"}, {"LIST", "/[cflash]/many"}};
 
+// Each a few kilobytes more than the server's buffer and a client's window of 1 KB hold, for a client that
+// takes a kilobyte every 100 s.
+const LongDownload FEW_KILOBYTES[] = {{"RETR some", "/[cflash]"}, {"LIST", "/[cflash]/many"}};
+
+// Each of its reads acknowledges less than the server waits for before it hands its socket more.
+const SlowReader EVERY_100_S = {
+    .name = "1,152 bytes every 100 s", .size = 0, .window = 1024, .every = 100s, .takes = 1152};
+
 class FtpDownloads : public FtpServer {
  protected:
   FtpDownloads() {
     board.Run(
         [] {
           ASSERT_TRUE(write_file("[cflash]/long", noise(200'000)));
+          ASSERT_TRUE(write_file("[cflash]/some", noise(20'000)));
           ASSERT_EQ(fs_mkdir("[cflash]/many"), FS_OK);
           for (int n = 0; n < 500; ++n)
             ASSERT_TRUE(write_file("[cflash]/many/entry" + std::to_string(n), ""));
         },
         10min);
   }
+
+  // An honest reader that pauses or reads slowly is not taken for a stuck one, however long the download,
+  // and the session goes on after it: the client's next command, sent meanwhile, is answered. A newcomer
+  // meanwhile hears who is served.
+  void ExpectWholeDownload(const LongDownload& download, const SlowReader& reader) {
+    SCOPED_TRACE(std::string(download.command) + ", " + reader.name);
+    FtpClient ftp = LoggedIn();
+    ftp.Ask(std::string("CWD ") + download.directory);
+    std::string expected;
+    ASSERT_EQ(ftp.Download(download.command, expected), DONE);
+    const sim::Host::Connection data = ftp.OpenData();
+    begin_reading_slowly(board, *data, reader);
+    EXPECT_EQ(ftp.Ask(download.command), "150 Opening passive data connection.");
+    ftp.control().SendLine("NOOP");
+    Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
+    EXPECT_NE(newcomer.ReadThrough(SERVED_ELSEWHERE), "");
+    read_slowly(board, *data, reader, expected.size(), 2h);
+    EXPECT_EQ(ftp.Reply(), DONE);
+    // The listing's own entries "." and ".." have the time of the listing.
+    const auto tail = [](const std::string& text) {
+      const size_t first_entry = text.find(" entry");
+      return first_entry == std::string::npos ? text : text.substr(first_entry);
+    };
+    EXPECT_TRUE(tail(data->received()) == tail(expected))
+        << data->received().size() << " of " << expected.size();
+    EXPECT_EQ(ftp.Reply(), "200 Command okay.");
+    ftp.control().SendLine("QUIT");
+    ftp.control().connection().Close();
+    EXPECT_TRUE(Ends(ftp.control().connection()));
+  }
 };
 
 // A client whose kernel answers every window probe, but which never reads again, is cut off once it has
-// taken nothing for the limit. Its session has then been silent as long, and a newcomer waiting meanwhile
-// is greeted.
+// taken nothing for the limit. Its session has then been silent as long. Newcomers meanwhile hear who is
+// served, and put the limit off no more than the window probes do.
 TEST_F(FtpDownloads, ADownloadThatNobodyReadsEndsAtItsLimit) {
   for (const LongDownload& download : LONG_DOWNLOADS) {
     SCOPED_TRACE(download.command);
@@ -386,49 +449,32 @@ TEST_F(FtpDownloads, ADownloadThatNobodyReadsEndsAtItsLimit) {
       board.RunFor(1s);
     }
     const sim::Time stalled = board.now();
-    Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
-    EXPECT_EQ(ftp.Reply(IDLE_LIMIT - 5s), "");
-    EXPECT_EQ(newcomer.connection().received(), "");  // It waits to be served.
-    EXPECT_EQ(ftp.Reply(7s), aborted(5));
+    while (board.now() - stalled < IDLE_LIMIT - 20s) {
+      Client newcomer = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
+      EXPECT_NE(newcomer.ReadThrough(SERVED_ELSEWHERE), "");
+      EXPECT_EQ(ftp.Reply(15s), "");
+    }
+    EXPECT_EQ(ftp.Reply(stalled + IDLE_LIMIT + 2s - board.now()), aborted(5));
+    EXPECT_GE(board.now() - stalled, IDLE_LIMIT - 2s);
     EXPECT_TRUE(data->was_reset());
     EXPECT_FALSE(data->peer_closed()) << "it would take what it was sent for the whole";
     EXPECT_EQ(ftp.Reply(1s), "223 Inactivity timeout, closing connection");
     EXPECT_TRUE(Ends(ftp.control().connection()));
-    EXPECT_NE(newcomer.ReadThrough("220 Type QUOTE HELP for information.\r\n", 1s), "");
-    EXPECT_LE(board.now() - stalled, IDLE_LIMIT + 4s);
-    newcomer.SendLine("QUIT");
-    newcomer.connection().Close();
-    EXPECT_TRUE(Ends(newcomer.connection()));
+    Client next = board.Connect(board.top(), FTP_CONTROL_PORT, board.host(98));
+    EXPECT_NE(next.ReadThrough("220 Type QUOTE HELP for information.\r\n", 1s), "");
+    next.SendLine("QUIT");
+    next.connection().Close();
+    EXPECT_TRUE(Ends(next.connection()));
   }
 }
 
-// Honest readers that pause or read slowly are not taken for stuck ones, however long the download, and
-// the session goes on after it.
 TEST_F(FtpDownloads, ASlowOrPausingReaderGetsTheWholeDownload) {
   for (const LongDownload& download : LONG_DOWNLOADS) {
-    FtpClient ftp = LoggedIn();
-    ftp.Ask(std::string("CWD ") + download.directory);
-    std::string expected;
-    ASSERT_EQ(ftp.Download(download.command, expected), DONE);
     for (const SlowReader& reader : SLOW_READERS) {
-      if (reader.loss > 0) continue;
-      SCOPED_TRACE(std::string(download.command) + ", " + reader.name);
-      const sim::Host::Connection data = ftp.OpenData();
-      begin_reading_slowly(board, *data, reader);
-      EXPECT_EQ(ftp.Ask(download.command), "150 Opening passive data connection.");
-      read_slowly(board, *data, reader, expected.size());
-      EXPECT_EQ(ftp.Reply(), DONE);
-      // The listing's own entries "." and ".." have the time of the listing.
-      const auto tail = [](const std::string& text) {
-        const size_t first_entry = text.find(" entry");
-        return first_entry == std::string::npos ? text : text.substr(first_entry);
-      };
-      EXPECT_TRUE(tail(data->received()) == tail(expected))
-          << data->received().size() << " of " << expected.size();
-      EXPECT_EQ(ftp.Ask("NOOP"), "200 Command okay.");
+      if (reader.loss == 0) ExpectWholeDownload(download, reader);
     }
-    EXPECT_EQ(ftp.Ask("QUIT"), "221 Goodbye.");
   }
+  for (const LongDownload& download : FEW_KILOBYTES) ExpectWholeDownload(download, EVERY_100_S);
 }
 
 // A client may end its side of the data connection as soon as it has opened it, and read afterwards.
