@@ -16,13 +16,24 @@ constexpr std::string_view CORE_REFUSES = "core refuses ";
 constexpr std::string_view ROUTER_READS = "router reads ";
 constexpr std::string_view ROUTER_REFUSES = "router refuses ";
 constexpr std::string_view CORE_STOPS = "core has stopped its protocols";
+constexpr const char* ROUTER_FILES = "router files frame %u of reference %u";
 
 // Where a router reads what its core hands on.
 constexpr std::string_view CORE_PIPE = "FC-P";
 
-// Another take of an output goes to the cards in place of one that was due at the same switching point: a
-// later one, or one that the partner read about as soon and that ranks above it.
-constexpr Time SAME_POINT = 1s;
+// The studio frame's outputs all follow its first timing plane, and so the 50 Hz reference.
+constexpr unsigned OUTPUT_REFERENCE = 0;
+
+// A router files what it takes at its next frame interrupt, under that frame's count, and releases it at the
+// next switching point: it goes to the cards after that one.
+constexpr sim::u64 FILED_TO_RELEASE = 1;
+// A take that reaches the partner after its switching point takes effect there at once. What the standby
+// files reaches the controller in control within this many switching points.
+constexpr sim::u64 LATE_POINTS = 25;
+// From a core's read of a take or lock to its router's.
+constexpr Time CORE_TO_ROUTER = 2s;
+// A router reads a Tlink take this soon after it was sent.
+constexpr Time TLINK_READING = 1s;
 
 // The routers' names of their Ethernet ports.
 constexpr std::pair<std::string_view, u16> ROUTER_PORTS[] = {{"E1", 3737}, {"E2", 3738}};
@@ -63,19 +74,42 @@ Reads::Reads(Rig& rig, Ledger& ledger) : rig_(rig), ledger_(ledger) {
     });
   }
   rig.cards().OnCrosspoint([this](int line, int input) { heard_.emplace_back(Crosspoint{line, input}); });
+  rig.cards().OnAnnouncement([this](unsigned reference, unsigned count) {
+    if (reference == OUTPUT_REFERENCE) heard_.emplace_back(Announcement{count});
+  });
+  rig.references().Watch([this](unsigned reference, sim::References::Tick tick) {
+    if (reference == OUTPUT_REFERENCE) heard_.emplace_back(Tick{tick});
+  });
 }
 
 Reads::~Reads() {
   for (const Slot slot : SLOTS) rig_.controller(slot).chip().core().OnNote({});
   rig_.cards().OnCrosspoint({});
+  rig_.references().Watch({});
+  rig_.cards().OnAnnouncement({});
 }
 
 void Reads::Poll() {
+  FollowControl();
   for (const auto& heard : std::exchange(heard_, {})) {
     if (const Note* note = std::get_if<Note>(&heard)) {
       Hear(note->slot, note->when, note->text);
-    } else if (const Crosspoint& crosspoint = std::get<Crosspoint>(heard); crosspoint.output <= OUTPUTS) {
-      Switch(crosspoint.output, crosspoint.input);
+    } else if (const Crosspoint* crosspoint = std::get_if<Crosspoint>(&heard)) {
+      // The writer announces no count that it announced last, so a run may begin without one a second or
+      // more after the last.
+      if ((frames_ + 1) % sim::References::FramesACount(OUTPUT_REFERENCE) == announced_ &&
+          frames_ != announced_in_)
+        BeginRun();
+      run_.last = points_;  // It takes each batch of changes as it sends it, so it sends what came meanwhile.
+      if (crosspoint->output <= OUTPUTS) Switch(crosspoint->output, crosspoint->input);
+    } else if (const Announcement* announcement = std::get_if<Announcement>(&heard)) {
+      announced_ = announcement->count;
+      announced_in_ = frames_;
+      BeginRun();
+    } else if (std::get<Tick>(heard).tick == sim::References::Tick::FRAME) {
+      ++frames_;
+    } else {
+      ++points_;
     }
   }
   // What a controller read and had not handed on when it lost power is lost with it.
@@ -86,11 +120,49 @@ void Reads::Poll() {
     Restart(slot);
     if (!was_powered) continue;
     for (auto& [output, read] : router_reads_) read.done = read.done || read.reader == slot;
+    unfiled_[static_cast<size_t>(slot)].clear();
   }
+  for (const Slot slot : SLOTS) {
+    for (const CoreRead& read : pending_[static_cast<size_t>(slot)]) {
+      if (rig_.now() - read.when <= CORE_TO_ROUTER) continue;
+      throw Violation("the ", sim::slot_name(slot), " core read ", LEVEL_NAMES[read.request.level], ' ',
+                      read.request.value, " for destination ", read.request.destination, " from ", read.port,
+                      " at ", time_text(read.when), ", and its router had not read it ",
+                      time_text(CORE_TO_ROUTER), " later", ledger_.History(read.request.destination));
+    }
+  }
+}
+
+// The writer sends all that was released since it last ran, under the crosspoint lock, and begins with the
+// count of the switching point at which the cards are to make those changes. What else is sent to the cards
+// meanwhile, such as a card's crosspoints when it is loaded, is no run of its own.
+void Reads::BeginRun() {
+  if (points_ == run_began_) return;
+  run_.first = run_began_ + 1;
+  run_began_ = points_;
+}
+
+// A term of control ends when its controller loses control, and the next begins when one gains it.
+void Reads::FollowControl() {
+  std::optional<Slot> writer;
+  for (const Slot slot : SLOTS) {
+    if (rig_.controller(slot).InControl()) writer = slot;
+  }
+  if (writer == writer_) return;
+  writer_ = writer;
+  ++control_;
+  terms_.push_back({points_, writer});
 }
 
 void Reads::Hear(Slot slot, Time when, std::string_view note) {
   if (note == CORE_STOPS) return Restart(slot);
+  unsigned count = 0;
+  unsigned reference = 0;
+  if (note.starts_with("router files ") &&
+      std::sscanf(std::string(note).c_str(), ROUTER_FILES, &count, &reference) == 2) {
+    if (reference == OUTPUT_REFERENCE) File(slot, count);
+    return;
+  }
   const size_t colon = note.find(": ");
   if (colon == std::string_view::npos) return;
   const std::string_view line = note.substr(colon + 2);
@@ -148,37 +220,96 @@ void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_
     const Request& request = requests[i];
     if (request.level != VIDEO || request.destination < 1 || request.destination > OUTPUTS) continue;
     if (!refused) {
-      router_reads_.emplace(request.destination, RouterRead{when, slot, user, request.value, numbers[i]});
+      const std::optional<sim::u64> maybe_filed = MaybeFiled(slot);
+      const sim::u64 late = writer_ != slot ? LATE_POINTS : 0;
+      unfiled_[static_cast<size_t>(slot)].push_back(router_reads_.emplace(
+          request.destination, RouterRead{.when = when,
+                                          .reader = slot,
+                                          .port = user,
+                                          .value = request.value,
+                                          .number = numbers[i],
+                                          .standby = late != 0,
+                                          .control = control_,
+                                          .point = points_,
+                                          .maybe_filed = maybe_filed,
+                                          .due = maybe_filed ? Window{*maybe_filed + FILED_TO_RELEASE,
+                                                                      *maybe_filed + FILED_TO_RELEASE + late}
+                                                             : UNFILED}));
       continue;
     }
     const auto [first, end] = router_reads_.equal_range(request.destination);
     const auto same = [&](const auto& read) {
-      return read.second.reader == slot && read.second.port == user && read.second.value == request.value;
+      return read.second.reader == slot && read.second.port == user && read.second.value == request.value &&
+             !read.second.refused && !read.second.in_refused_list;
     };
     const auto latest =
         std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), same);
     if (latest == std::make_reverse_iterator(first)) continue;
-    if (requests.size() == 1) {
-      router_reads_.erase(std::prev(latest.base()));
-    } else {
-      latest->second.done = true;
-    }
+    latest->second.done = true;
+    (requests.size() == 1 ? latest->second.refused : latest->second.in_refused_list) = true;
   }
 }
 
-// The cards are given an output's input. That carries out each take of that input read so far, each take
-// read before one of them, which it replaced, and each read too little after one of them to be due at a
-// switching point of its own. What a Tlink panel asks for counts from when it was sent.
+// A router notes a take just after it queues it, and its frame's interrupt may file it in between: one
+// noted in the frame in which it last filed may have been filed then.
+std::optional<sim::u64> Reads::MaybeFiled(Slot slot) const {
+  const auto& [frame, heard_in] = last_filed_[static_cast<size_t>(slot)];
+  if (heard_in != frames_) return std::nullopt;
+  return frame;
+}
+
+// What that router has read since it last filed, it has filed under that frame. The count is that of one of
+// the frames begun so far, at most a second ago.
+void Reads::File(Slot slot, unsigned count) {
+  const unsigned frames = sim::References::FramesACount(OUTPUT_REFERENCE);
+  const sim::u64 frame = frames_ - (frames_ % frames + frames - count % frames) % frames;
+  const size_t index = static_cast<size_t>(slot);
+  for (const RouterReads::iterator read : std::exchange(unfiled_[index], {})) {
+    RouterRead& take = read->second;
+    take.due = {take.maybe_filed.value_or(frame) + FILED_TO_RELEASE,
+                frame + FILED_TO_RELEASE + (take.standby ? LATE_POINTS : 0)};
+  }
+  last_filed_[index] = {frame, frames_};
+}
+
+// A term of control that ended before a take was due, or had nobody to write the cards, leaves it to the
+// next controller in control, which loads every card with its table.
+bool Reads::LeftToNextTerm(const RouterRead& read) const {
+  if (read.control == control_) return false;
+  const Term& term = terms_[read.control];
+  return !term.writer || read.due.last + 1 >= terms_[read.control + 1].began;
+}
+
+// The cards are given an output's input in a run of the writer's. That carries out each take of that output
+// that was due in the run, if it is that take's input, or that of another due there which ranks after it: a
+// later one of the same router, or one of its partner's. What a Tlink panel asks for counts from when it was
+// sent.
 void Reads::Switch(int output, int input) {
   const auto [first, end] = router_reads_.equal_range(output);
-  if (first == end) return;
-  std::optional<Time> latest = ledger_.LastUnwatched(VIDEO, output, input);
+  const std::optional<Time> unwatched = ledger_.LastUnwatched(VIDEO, output, input);
   for (auto read = first; read != end; ++read) {
-    if (read->second.value == input) latest = std::max(latest.value_or(read->second.when), read->second.when);
+    RouterRead& due = read->second;
+    if (due.carried || due.refused) continue;
+    const bool left = LeftToNextTerm(due);
+    if (!left && (due.control != control_ || !due.due.Meets(run_))) continue;
+    // The takes of its router after it in the map were read after it.
+    bool after = false;
+    const auto replaces = [&](const RouterRead& later) {
+      if (later.value != input || later.refused) return false;
+      if (left) return later.when >= due.when || (later.reader != due.reader && later.due.Meets(due.due));
+      return later.due.Meets(run_) && (later.reader != due.reader || after);
+    };
+    bool replaced = false;
+    for (auto other = first; other != end && !replaced; ++other) {
+      if (other == read) {
+        after = true;
+      } else {
+        replaced = replaces(other->second);
+      }
+    }
+    if (input == due.value || replaced || (unwatched && *unwatched >= due.when - TLINK_READING))
+      due.done = due.carried = true;
   }
-  if (!latest) return;
-  for (auto read = first; read != end && read->second.when <= *latest + SAME_POINT; ++read)
-    read->second.done = read->second.carried = true;
 }
 
 // A core hands on only the latest of what it passed for a destination meanwhile. Gives the number of the
@@ -234,9 +365,10 @@ void Reads::CheckHandedOn() {
   for (const auto& [output, read] : router_reads_ | std::views::filter(waiting)) {
     throw Violation("the ", sim::slot_name(read.reader), " router read source ", read.value, " for output ",
                     output, " from ", read.port, " at ", time_text(read.when),
-                    ", and the cards were never given it", ledger_.History(output));
+                    ", and the cards were not given it after its switching point", ledger_.History(output));
   }
   router_reads_.clear();
+  for (const Slot slot : SLOTS) unfiled_[static_cast<size_t>(slot)].clear();
 }
 
 // The core says "port 4000" and "COM 1", the router "E1" and "S5". The users of a controller's own ports are
