@@ -10,6 +10,7 @@ constexpr double GUARDED_SHARE = 0.7;
 constexpr size_t CONTESTED_COUNT = 16;
 constexpr double TAKES_ON_GUARDED = 0.15;
 constexpr double TAKES_ON_CONTESTED = 0.5;
+constexpr double LOCKS_ON_ANY = 0.5;
 
 constexpr int OUTPUT_MONITORS[] = {1729, 1731, 1733, 1735};
 constexpr int MONITORED_OUTPUTS = 72;  // Four cards, so that the monitors meet on them.
@@ -43,7 +44,13 @@ Request Ledger::RandomTake() {
   return {VIDEO, rig_.Chance(TAKES_ON_CONTESTED) ? rig_.OneOf(contested_) : rig_.Between(1, OUTPUTS), source};
 }
 
-Request Ledger::RandomLock() { return {LOCK, rig_.OneOf(contested_), rig_.Chance(0.4) ? LOCKED : UNLOCKED}; }
+// Also on a destination that only one port may ask for, where its last word must stand; there mostly an
+// unlock, so that the locked outputs stay few. A guarded lock is never lifted.
+Request Ledger::RandomLock() {
+  if (const int output = rig_.Between(1, OUTPUTS); rig_.Chance(LOCKS_ON_ANY) && !contains(guarded_, output))
+    return {LOCK, output, rig_.Chance(0.25) ? LOCKED : UNLOCKED};
+  return {LOCK, rig_.OneOf(contested_), rig_.Chance(0.4) ? LOCKED : UNLOCKED};
+}
 
 // Mostly back to the automatic mode, which has most to do.
 Request Ledger::RandomMode() {

@@ -121,6 +121,11 @@ void Reads::Poll() {
     if (!was_powered) continue;
     for (auto& [output, read] : router_reads_) read.done = read.done || read.reader == slot;
     unfiled_[static_cast<size_t>(slot)].clear();
+    unfiled_locks_[static_cast<size_t>(slot)].clear();
+    // A lock that it read and that its partner may not have heard of may be lost with it.
+    for (auto& [destination, locks] : lock_reads_) {
+      for (LockRead& lock : locks) lock.lost = lock.lost || (lock.reader == slot && lock.in_force > points_);
+    }
   }
   for (const Slot slot : SLOTS) {
     for (const CoreRead& read : pending_[static_cast<size_t>(slot)]) {
@@ -218,6 +223,10 @@ void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_
   const std::vector<Request> requests = requests_of(line);
   for (size_t i = 0; i < requests.size(); ++i) {
     const Request& request = requests[i];
+    if (request.level == LOCK && request.destination >= 1 && request.destination <= DESTINATIONS) {
+      HearLock(slot, when, user, request, refused);
+      continue;
+    }
     if (request.level != VIDEO || request.destination < 1 || request.destination > OUTPUTS) continue;
     if (!refused) {
       const std::optional<sim::u64> maybe_filed = MaybeFiled(slot);
@@ -250,6 +259,45 @@ void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_
   }
 }
 
+// A lock or an unlock is in force on both controllers once the partner has heard of it, as late as a take's
+// late path, and until the next one of its destination is read.
+void Reads::HearLock(Slot slot, Time when, const std::string& user, const Request& request, bool refused) {
+  std::vector<LockRead>& reads = lock_reads_[request.destination];
+  if (!refused) {
+    unfiled_locks_[static_cast<size_t>(slot)].emplace_back(request.destination, reads.size());
+    reads.push_back({when, slot, user, request.value});
+    return;
+  }
+  const auto same = [&](const LockRead& read) {
+    return read.reader == slot && read.port == user && read.value == request.value && !read.refused;
+  };
+  if (const auto latest = std::ranges::find_if(reads | std::views::reverse, same); latest != reads.rend())
+    latest->refused = true;
+}
+
+// A take of a destination whose lock is in force is refused, unless it comes from the port that locked it.
+void Reads::CheckLocks() const {
+  for (const auto& [output, take] : router_reads_) {
+    const auto found = lock_reads_.find(output);
+    if (take.refused || take.in_refused_list || found == lock_reads_.end()) continue;
+    const auto before = [&](const LockRead& lock) { return lock.when <= take.when && !lock.refused; };
+    const auto latest = std::ranges::find_if(found->second | std::views::reverse, before);
+    if (latest == found->second.rend() || latest->lost || latest->value != LOCKED ||
+        take.point < latest->in_force || latest->port == take.port)
+      continue;
+    // Of two that the controllers filed under the same frame, either may stand.
+    const auto rival = [&](const LockRead& lock) {
+      return lock.reader != latest->reader && lock.filed == latest->filed && lock.value != latest->value &&
+             !lock.refused;
+    };
+    if (std::ranges::any_of(found->second, rival)) continue;
+    throw Violation("the ", sim::slot_name(take.reader), " router took source ", take.value, " for output ",
+                    output, " from ", take.port, " at ", time_text(take.when), ", while the lock that ",
+                    sim::slot_name(latest->reader), " read from ", latest->port, " at ",
+                    time_text(latest->when), " was in force", ledger_.History(output));
+  }
+}
+
 // A router notes a take just after it queues it, and its frame's interrupt may file it in between: one
 // noted in the frame in which it last filed may have been filed then.
 std::optional<sim::u64> Reads::MaybeFiled(Slot slot) const {
@@ -270,6 +318,11 @@ void Reads::File(Slot slot, unsigned count) {
                 frame + FILED_TO_RELEASE + (take.standby ? LATE_POINTS : 0)};
   }
   last_filed_[index] = {frame, frames_};
+  for (const auto& [destination, position] : std::exchange(unfiled_locks_[index], {})) {
+    LockRead& lock = lock_reads_[destination][position];
+    lock.filed = frame;
+    lock.in_force = frame + FILED_TO_RELEASE + LATE_POINTS;
+  }
 }
 
 // A term of control that ended before a take was due, or had nobody to write the cards, leaves it to the
@@ -367,8 +420,13 @@ void Reads::CheckHandedOn() {
                     output, " from ", read.port, " at ", time_text(read.when),
                     ", and the cards were not given it after its switching point", ledger_.History(output));
   }
+  CheckLocks();
   router_reads_.clear();
-  for (const Slot slot : SLOTS) unfiled_[static_cast<size_t>(slot)].clear();
+  lock_reads_.clear();
+  for (const Slot slot : SLOTS) {
+    unfiled_[static_cast<size_t>(slot)].clear();
+    unfiled_locks_[static_cast<size_t>(slot)].clear();
+  }
 }
 
 // The core says "port 4000" and "COM 1", the router "E1" and "S5". The users of a controller's own ports are

@@ -6,7 +6,8 @@
 // what it read, and the campaign hears the frame's references and what the cards are sent: a take of an
 // output that a router reads must reach the cards at the switching point at which it is due, unless the
 // router refuses it or another take of that output due there goes to the cards in its place. A take from a
-// line that both controllers share is one request read twice: it reaches the cards once.
+// line that both controllers share is one request read twice: it reaches the cards once. While a lock that a
+// router read is in force, a take of its destination from another port is refused.
 #pragma once
 
 #include <deque>
@@ -28,7 +29,8 @@ class Reads final : public Actor {
   void Poll() override;
 
   // After a quiet period: every take of an output that a router read has reached the cards at its switching
-  // point, unless the controller lost power first. It begins the next round.
+  // point, unless the controller lost power first, and none was taken against a lock in force. It begins the
+  // next round.
   void CheckHandedOn();
 
  private:
@@ -68,12 +70,25 @@ class Reads final : public Actor {
   };
   using RouterReads = std::multimap<int, RouterRead>;
 
+  struct LockRead {
+    Time when;
+    Slot reader;
+    std::string port;
+    int value;
+    sim::u64 filed = UNFILED.first;     // The frame.
+    sim::u64 in_force = UNFILED.first;  // From this switching point on.
+    bool refused = false;
+    bool lost = false;  // With its controller's power, before its partner had heard of it.
+  };
+
   void Hear(Slot slot, Time when, std::string_view note);
   std::optional<unsigned> HandOn(Slot slot, const Request& request);
   void Restart(Slot slot);
   void HearRouter(Slot slot, Time when, std::string_view port, std::string_view line, bool refused,
                   std::span<const std::optional<unsigned>> numbers = {});
   void Switch(int output, int input);
+  void HearLock(Slot slot, Time when, const std::string& user, const Request& request, bool refused);
+  void CheckLocks() const;
   void File(Slot slot, unsigned count);
   std::optional<sim::u64> MaybeFiled(Slot slot) const;
   bool LeftToNextTerm(const RouterRead& read) const;
@@ -128,8 +143,11 @@ class Reads final : public Actor {
   RouterReads router_reads_;
   // By controller, what its router has read and not yet filed under a frame.
   std::array<std::vector<RouterReads::iterator>, std::size(SLOTS)> unfiled_;
+  std::array<std::vector<std::pair<int, size_t>>, std::size(SLOTS)> unfiled_locks_;
   // By controller, the frame under which its router last filed, and the frame in which it did.
   std::array<std::pair<sim::u64, sim::u64>, std::size(SLOTS)> last_filed_{};
+  // By destination, the locks and unlocks that the routers read in this round and did not refuse, in order.
+  std::map<int, std::vector<LockRead>> lock_reads_;
 };
 
 }  // namespace zmx::test::campaign
