@@ -114,7 +114,7 @@ bool Ledger::IsExcused(const Entry& entry) const {
                              }) ||
          std::ranges::any_of(excused_reads_, [&](const ReadExcusal& excusal) {
            return excusal.port == entry.port && entry.read && entry.reader == excusal.reader &&
-                  *entry.read >= excusal.since;
+                  *entry.read >= excusal.since && *entry.read < excusal.until;
          });
 }
 

@@ -12,7 +12,7 @@ struct Request {
   Level level;
   int destination;
   int value;
-  bool garbled = false;  // Talvex has no checksum, so a spoilt line may still ask for another source.
+  bool garbled = false;        // Talvex has no checksum, so a spoilt line may still ask for another source.
 };
 
 class Ledger {
@@ -44,10 +44,10 @@ class Ledger {
   // never arrive through no fault of the firmware; nor, when its controller loses power, what was read since
   // `read_since`.
   void Excuse(const std::string& port, Time read_since = sim::NEVER, bool later_too = false);
-  // For the rest of the round, what that controller reads from that port from `since` on: it has lost power,
-  // and reads a line that it shares with its partner as it starts again.
-  void ExcuseReadBy(const std::string& port, Slot reader, Time since) {
-    excused_reads_.push_back({port, reader, since});
+  // What that controller reads from that port from `since` on, and before `until`: it has lost power, and
+  // reads a line that it shares with its partner as it starts again, or its core stops its protocols.
+  void ExcuseReadBy(const std::string& port, Slot reader, Time since, Time until = sim::NEVER) {
+    excused_reads_.push_back({port, reader, since, until});
   }
 
   // When a port whose controllers note nothing last asked for that value, or sent a line that may have
@@ -86,6 +86,7 @@ class Ledger {
     std::string port;
     Slot reader;
     Time since;
+    Time until;
   };
 
   std::vector<Entry> EntriesOf(Level level, int destination) const;

@@ -112,14 +112,18 @@ void Reads::Poll() {
       ++points_;
     }
   }
-  // What a controller read and had not handed on when it lost power is lost with it.
+  // What a controller read and had not handed on when it lost power is lost with it: what it had not yet
+  // filed, and what its partner may not yet have heard of. What it filed before that, its partner has.
   for (const Slot slot : SLOTS) {
     bool& powered = powered_[static_cast<size_t>(slot)];
     const bool was_powered = std::exchange(powered, rig_.controller(slot).powered());
     if (powered) continue;
     Restart(slot);
     if (!was_powered) continue;
-    for (auto& [output, read] : router_reads_) read.done = read.done || read.reader == slot;
+    for (auto& [output, read] : router_reads_) {
+      if (read.reader == slot && (read.due.first == UNFILED.first || read.due.first + LATE_POINTS > points_))
+        read.done = true;
+    }
     unfiled_[static_cast<size_t>(slot)].clear();
     unfiled_locks_[static_cast<size_t>(slot)].clear();
     // A lock that it read and that its partner may not have heard of may be lost with it.
@@ -388,9 +392,13 @@ std::optional<unsigned> Reads::HandOn(Slot slot, const Request& request) {
 }
 
 // What a core has read and not yet handed on when it stops its protocols to start again may be lost, as with
-// its power.
+// its power: no more than it read within the bound of a core's read to its router's. Of a line that both
+// share, only its own reads. What it had yet to read may be lost too.
 void Reads::Restart(Slot slot) {
-  for (const CoreRead& read : pending_[static_cast<size_t>(slot)]) ledger_.Excuse(read.port, read.when);
+  for (const CoreRead& read : pending_[static_cast<size_t>(slot)]) {
+    ledger_.Excuse(read.port);
+    ledger_.ExcuseReadBy(read.port, slot, read.when, rig_.now() + 1ns);
+  }
   pending_[static_cast<size_t>(slot)].clear();
 }
 
