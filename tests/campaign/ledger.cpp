@@ -107,6 +107,7 @@ void Ledger::Excuse(const std::string& port, Time read_since, bool later_too) {
 }
 
 bool Ledger::IsExcused(const Entry& entry) const {
+  if (entry.request.lost_to_noise && !entry.read) return true;
   return std::ranges::any_of(excused_,
                              [&](const Excusal& excusal) {
                                return excusal.port == entry.port && entry.number < excusal.end &&

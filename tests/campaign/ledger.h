@@ -13,6 +13,7 @@ struct Request {
   int destination;
   int value;
   bool garbled = false;        // Talvex has no checksum, so a spoilt line may still ask for another source.
+  bool lost_to_noise = false;  // It was spoilt, or sent before its line's framing had recovered from noise.
 };
 
 class Ledger {
