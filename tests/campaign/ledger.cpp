@@ -66,20 +66,23 @@ void Ledger::Record(const std::string& port, const Request& request) {
   entries_.emplace(request.destination, Entry{rig_.now(), port, request, recorded_++, std::nullopt});
 }
 
+// One that was excused as lost unread is taken only when no other can be the one read.
 std::optional<unsigned> Ledger::MarkRead(const std::string& port, const Request& request, Slot reader,
                                          Time when) {
-  for (auto [entry, end] = entries_.equal_range(request.destination); entry != end; ++entry) {
-    Entry& sent = entry->second;
-    if (sent.port != port || sent.request.level != request.level || sent.request.value != request.value)
-      continue;
-    if (!sent.read) {
-      sent.read = when;
-      sent.reader = reader;
-      return sent.number;
-    }
-    if (sent.reader != reader && !sent.read_twice) {
-      sent.read_twice = true;
-      return sent.number;
+  for (const bool excused_too : {false, true}) {
+    for (auto [entry, end] = entries_.equal_range(request.destination); entry != end; ++entry) {
+      Entry& sent = entry->second;
+      if (sent.port != port || sent.request.level != request.level || sent.request.value != request.value)
+        continue;
+      if (!sent.read && (excused_too || !IsExcused(sent))) {
+        sent.read = when;
+        sent.reader = reader;
+        return sent.number;
+      }
+      if (sent.read && sent.reader != reader && !sent.read_twice) {
+        sent.read_twice = true;
+        return sent.number;
+      }
     }
   }
   return std::nullopt;
@@ -126,6 +129,13 @@ void Ledger::CheckGuard(std::string_view witness, Level level, int destination, 
 }
 
 void Ledger::CheckOutcome(const Table& table) const {
+  // A controller reads every line that reaches it: what was sent to a Talvex port and never read was lost.
+  for (const auto& [destination, entry] : entries_) {
+    if (Knows(entry.port) && !entry.read && !IsExcused(entry))
+      throw Violation(entry.port, " sent ", LEVEL_NAMES[entry.request.level], ' ', entry.request.value,
+                      " for destination ", destination, " at ", time_text(entry.when),
+                      ", and no controller read it", History(destination));
+  }
   for (const Level level : {VIDEO, LOCK}) {
     for (int destination = 1; destination <= DESTINATIONS; ++destination)
       CheckOutcome(level, destination, table.at(level, destination));

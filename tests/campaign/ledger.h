@@ -37,8 +37,9 @@ class Ledger {
   void AddPort(const std::string& port) { ports_.insert(port); }
   bool Knows(const std::string& port) const { return ports_.contains(port); }
   // That controller has read that request from that port: the oldest of its kind that the port sent and that
-  // it has not read yet. On a line that both controllers share, that may be one that its partner read first:
-  // it is one request, read twice. Gives the number of the request.
+  // it has not read yet, and that was not excused as lost unread if another can be the one. On a line that
+  // both controllers share, that may be one that its partner read first: it is one request, read twice. Gives
+  // the number of the request.
   std::optional<unsigned> MarkRead(const std::string& port, const Request& request, Slot reader, Time when);
 
   // What was sent on that port in this round so far, or with `later_too` in all of it, and never read may

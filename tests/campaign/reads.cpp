@@ -30,6 +30,9 @@ constexpr sim::u64 FILED_TO_RELEASE = 1;
 // A take that reaches the partner after its switching point takes effect there at once. What the standby
 // files reaches the controller in control within this many switching points.
 constexpr sim::u64 LATE_POINTS = 25;
+// A controller stops writing the cards before it gives up the control line, by as long as its switch chips
+// take to change over.
+constexpr sim::u64 RELEASE_POINTS = 25;
 // From a core's read of a take or lock to its router's.
 constexpr Time CORE_TO_ROUTER = 2s;
 // A router reads a Tlink take this soon after it was sent.
@@ -242,7 +245,6 @@ void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_
                                           .value = request.value,
                                           .number = numbers[i],
                                           .standby = late != 0,
-                                          .control = control_,
                                           .point = points_,
                                           .maybe_filed = maybe_filed,
                                           .due = maybe_filed ? Window{*maybe_filed + FILED_TO_RELEASE,
@@ -329,12 +331,11 @@ void Reads::File(Slot slot, unsigned count) {
   }
 }
 
-// A term of control that ended before a take was due, or had nobody to write the cards, leaves it to the
-// next controller in control, which loads every card with its table.
-bool Reads::LeftToNextTerm(const RouterRead& read) const {
-  if (read.control == control_) return false;
-  const Term& term = terms_[read.control];
-  return !term.writer || read.due.last + 1 >= terms_[read.control + 1].began;
+// The term of control at a switching point: the latest that began before it.
+unsigned Reads::TermAt(sim::u64 point) const {
+  unsigned term = control_;
+  while (term > 0 && terms_[term].began >= point) --term;
+  return term;
 }
 
 // The cards are given an output's input in a run of the writer's. That carries out each take of that output
@@ -347,8 +348,14 @@ void Reads::Switch(int output, int input) {
   for (auto read = first; read != end; ++read) {
     RouterRead& due = read->second;
     if (due.carried || due.refused) continue;
-    const bool left = LeftToNextTerm(due);
-    if (!left && (due.control != control_ || !due.due.Meets(run_))) continue;
+    // A take is due in the term of control at its first switching point. If that term had nobody to write
+    // the cards, or ended before its writer can have written it, it is left to a later controller in
+    // control, which loads every card with its table.
+    const unsigned term = TermAt(due.due.first);
+    const bool changed = term < control_ && terms_[term + 1].began <= due.due.last + RELEASE_POINTS;
+    const bool exact = term == control_ && terms_[term].writer && due.due.Meets(run_);
+    const bool left = term < control_ && (changed || !terms_[term].writer);
+    if (!exact && !left) continue;
     // The takes of its router after it in the map were read after it.
     bool after = false;
     const auto replaces = [&](const RouterRead& later) {

@@ -59,7 +59,6 @@ class Reads final : public Actor {
     int value;
     std::optional<unsigned> number;       // The ledger's number of the request, when it is known.
     bool standby;                         // Its router was not the one that writes the cards.
-    unsigned control;                     // The term of control in which it was read.
     sim::u64 point;                       // The latest switching point then.
     std::optional<sim::u64> maybe_filed;  // The frame under which it may have been filed already.
     Window due = UNFILED;
@@ -91,7 +90,7 @@ class Reads final : public Actor {
   void CheckLocks() const;
   void File(Slot slot, unsigned count);
   std::optional<sim::u64> MaybeFiled(Slot slot) const;
-  bool LeftToNextTerm(const RouterRead& read) const;
+  unsigned TermAt(sim::u64 point) const;
   void FollowControl();
   void BeginRun();
   std::optional<std::string> UserOf(Slot slot, std::string_view port) const;
