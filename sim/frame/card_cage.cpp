@@ -151,6 +151,7 @@ void CardCage::Broadcast(const CardRequest& request) {
 void CardCage::WriteToAll(u8 space, u16 index, u16 value) {
   const unsigned section = space - SPACE_FIRST_REDUNDANCY;
   if (space == SPACE_NEXT_COUNT && index < REFERENCE_COUNT) {
+    if (announcement_listener_) announcement_listener_(index, value);
     for (CrosspointCard* card : crosspoints_) card->Announce(index, value);
   } else if (section < REDUNDANCY_SPACES && index < OUTPUTS_PER_SPACE) {
     const auto tell = [&](auto* card) {

@@ -50,6 +50,10 @@ class CardCage final : public FLinkBus::Listener, VideoPaths, Pinned {
   void OnCrosspoint(std::function<void(int line, int input)> listener) {
     crosspoint_listener_ = std::move(listener);
   }
+  // Hears each switching point's count that a broadcast announces: those that follow it wait for that one.
+  void OnAnnouncement(std::function<void(unsigned reference, unsigned count)> listener) {
+    announcement_listener_ = std::move(listener);
+  }
 
   void OnRequest(FLinkBus& bus, const FLinkMessage& message) override;
   void OnSwitchingPoint(unsigned reference, unsigned count);
@@ -74,6 +78,7 @@ class CardCage final : public FLinkBus::Listener, VideoPaths, Pinned {
   std::vector<CrosspointCard*> crosspoints_;
 
   std::function<void(int line, int input)> crosspoint_listener_;
+  std::function<void(unsigned reference, unsigned count)> announcement_listener_;
   std::optional<Time> last_change_;
   std::optional<Time> last_read_;
   unsigned bad_packets_ = 0;

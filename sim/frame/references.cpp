@@ -35,6 +35,8 @@ References::References(Engine& engine) : engine_(engine) {
   for (unsigned reference = 0; reference < COUNT; ++reference) clocks_.emplace_back(*this, reference);
 }
 
+unsigned References::FramesACount(unsigned reference) { return TIMINGS[reference].frames; }
+
 void References::Attach(Fpga& fpga) {
   fpgas_.push_back(&fpga);
   fpga.registers().Map(FIRST_REGISTER, 4 * WORD_COUNT, registers_);
@@ -45,6 +47,7 @@ void References::BeginFrame(unsigned reference) {
   Clock& clock = clocks_[reference];
   clock.count = (clock.count + 1) % timing.frames;
   if (!clock.frozen) clock.counter_register = clock.count;
+  if (watcher_) watcher_(reference, Tick::FRAME);
   Interrupt(reference, FRAME_INTERRUPT);
 
   const Time began = clock.frame.when();
@@ -55,6 +58,7 @@ void References::BeginFrame(unsigned reference) {
 void References::Switch(unsigned reference) {
   Clock& clock = clocks_[reference];
   ++clock.switching_points;
+  if (watcher_) watcher_(reference, Tick::SWITCHING_POINT);
   for (const Listener& listener : listeners_) listener(reference, clock.count);
   Interrupt(reference, SWITCHING_POINT_INTERRUPT);
   if (clock.frames_to_skip > 0) --clock.frames_to_skip;

@@ -25,6 +25,15 @@ class References : Pinned {
   void Attach(Fpga& fpga);
   void OnSwitchingPoint(Listener listener) { listeners_.push_back(std::move(listener)); }
 
+  // For a test that times what the frame does: hears each frame begin and each switching point, before any
+  // FPGA does. One at a time; an empty one stops it.
+  enum class Tick { FRAME, SWITCHING_POINT };
+  using Watcher = std::function<void(unsigned reference, Tick tick)>;
+  void Watch(Watcher watcher) { watcher_ = std::move(watcher); }
+
+  // The frame count runs from 0 to one less than this, and is that of the frames begun so far, modulo this.
+  static unsigned FramesACount(unsigned reference);
+
   u64 switching_points(unsigned reference) const { return clocks_.at(reference).switching_points; }
 
   // The standard at input 0 or 1; nothing when it is unplugged. They start as PAL and NTSC.
@@ -69,6 +78,7 @@ class References : Pinned {
   Registers registers_{*this};
   std::vector<Fpga*> fpgas_;
   std::vector<Listener> listeners_;
+  Watcher watcher_;
 };
 
 }  // namespace sim

@@ -31,9 +31,6 @@ constexpr Time CORE_RESTART = 3s;
 // read.
 constexpr Time LOST_WITH_POWER = 1s;
 
-// Longer than the keep-alives' period.
-constexpr Time NOISE_TAIL = 1s;
-
 constexpr Time BUTTON_HOLD = 2200ms;
 constexpr u8 CROSSPOINTS_OPCODE = 0x13;
 constexpr int SECTOR_SIZE = 512;
@@ -244,15 +241,11 @@ Faults::Detail Faults::GarbleReplies() {
   return text(percent, "% in each of five ways", lasting);
 }
 
+// The line knows which messages noise spoilt, and which followed before a clean keep-alive.
 Faults::Detail Faults::GarbleSerialLine() {
-  // What noise spoilt meanwhile, and what followed it before a keep-alive ended the spoilt line.
   const auto garble = [this](auto& user) {
     user.line().SetNoisy(true);
-    return text(user.name(), Lasting(15s, [this, &user] {
-                  user.line().SetNoisy(false);
-                  user.Excuse();
-                  rig_.Later(NOISE_TAIL, [&user] { user.Excuse(); });
-                }));
+    return text(user.name(), Lasting(15s, [&user] { user.line().SetNoisy(false); }));
   };
   if (!rig_.Chance(0.3)) return garble(rig_.OneOf(crew_.serial));
   // Tlink's takes are known only by what was sent, and a frame spoilt by noise may spoil the next ones.

@@ -10,6 +10,7 @@ constexpr double GUARDED_SHARE = 0.7;
 constexpr size_t CONTESTED_COUNT = 16;
 constexpr double TAKES_ON_GUARDED = 0.15;
 constexpr double TAKES_ON_CONTESTED = 0.5;
+constexpr double LOCKS_ON_ANY = 0.5;
 
 constexpr int OUTPUT_MONITORS[] = {1729, 1731, 1733, 1735};
 constexpr int MONITORED_OUTPUTS = 72;  // Four cards, so that the monitors meet on them.
@@ -43,7 +44,13 @@ Request Ledger::RandomTake() {
   return {VIDEO, rig_.Chance(TAKES_ON_CONTESTED) ? rig_.OneOf(contested_) : rig_.Between(1, OUTPUTS), source};
 }
 
-Request Ledger::RandomLock() { return {LOCK, rig_.OneOf(contested_), rig_.Chance(0.4) ? LOCKED : UNLOCKED}; }
+// Also on a destination that only one port may ask for, where its last word must stand; there mostly an
+// unlock, so that the locked outputs stay few. A guarded lock is never lifted.
+Request Ledger::RandomLock() {
+  if (const int output = rig_.Between(1, OUTPUTS); rig_.Chance(LOCKS_ON_ANY) && !contains(guarded_, output))
+    return {LOCK, output, rig_.Chance(0.25) ? LOCKED : UNLOCKED};
+  return {LOCK, rig_.OneOf(contested_), rig_.Chance(0.4) ? LOCKED : UNLOCKED};
+}
 
 // Mostly back to the automatic mode, which has most to do.
 Request Ledger::RandomMode() {
@@ -59,20 +66,23 @@ void Ledger::Record(const std::string& port, const Request& request) {
   entries_.emplace(request.destination, Entry{rig_.now(), port, request, recorded_++, std::nullopt});
 }
 
+// One that was excused as lost unread is taken only when no other can be the one read.
 std::optional<unsigned> Ledger::MarkRead(const std::string& port, const Request& request, Slot reader,
                                          Time when) {
-  for (auto [entry, end] = entries_.equal_range(request.destination); entry != end; ++entry) {
-    Entry& sent = entry->second;
-    if (sent.port != port || sent.request.level != request.level || sent.request.value != request.value)
-      continue;
-    if (!sent.read) {
-      sent.read = when;
-      sent.reader = reader;
-      return sent.number;
-    }
-    if (sent.reader != reader && !sent.read_twice) {
-      sent.read_twice = true;
-      return sent.number;
+  for (const bool excused_too : {false, true}) {
+    for (auto [entry, end] = entries_.equal_range(request.destination); entry != end; ++entry) {
+      Entry& sent = entry->second;
+      if (sent.port != port || sent.request.level != request.level || sent.request.value != request.value)
+        continue;
+      if (!sent.read && (excused_too || !IsExcused(sent))) {
+        sent.read = when;
+        sent.reader = reader;
+        return sent.number;
+      }
+      if (sent.read && sent.reader != reader && !sent.read_twice) {
+        sent.read_twice = true;
+        return sent.number;
+      }
     }
   }
   return std::nullopt;
@@ -100,6 +110,7 @@ void Ledger::Excuse(const std::string& port, Time read_since, bool later_too) {
 }
 
 bool Ledger::IsExcused(const Entry& entry) const {
+  if (entry.request.lost_to_noise && !entry.read) return true;
   return std::ranges::any_of(excused_,
                              [&](const Excusal& excusal) {
                                return excusal.port == entry.port && entry.number < excusal.end &&
@@ -107,7 +118,7 @@ bool Ledger::IsExcused(const Entry& entry) const {
                              }) ||
          std::ranges::any_of(excused_reads_, [&](const ReadExcusal& excusal) {
            return excusal.port == entry.port && entry.read && entry.reader == excusal.reader &&
-                  *entry.read >= excusal.since;
+                  *entry.read >= excusal.since && *entry.read < excusal.until;
          });
 }
 
@@ -118,6 +129,13 @@ void Ledger::CheckGuard(std::string_view witness, Level level, int destination, 
 }
 
 void Ledger::CheckOutcome(const Table& table) const {
+  // A controller reads every line that reaches it: what was sent to a Talvex port and never read was lost.
+  for (const auto& [destination, entry] : entries_) {
+    if (Knows(entry.port) && !entry.read && !IsExcused(entry))
+      throw Violation(entry.port, " sent ", LEVEL_NAMES[entry.request.level], ' ', entry.request.value,
+                      " for destination ", destination, " at ", time_text(entry.when),
+                      ", and no controller read it", History(destination));
+  }
   for (const Level level : {VIDEO, LOCK}) {
     for (int destination = 1; destination <= DESTINATIONS; ++destination)
       CheckOutcome(level, destination, table.at(level, destination));

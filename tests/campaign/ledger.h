@@ -12,7 +12,8 @@ struct Request {
   Level level;
   int destination;
   int value;
-  bool garbled = false;  // Talvex has no checksum, so a spoilt line may still ask for another source.
+  bool garbled = false;        // Talvex has no checksum, so a spoilt line may still ask for another source.
+  bool lost_to_noise = false;  // It was spoilt, or sent before its line's framing had recovered from noise.
 };
 
 class Ledger {
@@ -36,18 +37,19 @@ class Ledger {
   void AddPort(const std::string& port) { ports_.insert(port); }
   bool Knows(const std::string& port) const { return ports_.contains(port); }
   // That controller has read that request from that port: the oldest of its kind that the port sent and that
-  // it has not read yet. On a line that both controllers share, that may be one that its partner read first:
-  // it is one request, read twice. Gives the number of the request.
+  // it has not read yet, and that was not excused as lost unread if another can be the one. On a line that
+  // both controllers share, that may be one that its partner read first: it is one request, read twice. Gives
+  // the number of the request.
   std::optional<unsigned> MarkRead(const std::string& port, const Request& request, Slot reader, Time when);
 
   // What was sent on that port in this round so far, or with `later_too` in all of it, and never read may
   // never arrive through no fault of the firmware; nor, when its controller loses power, what was read since
   // `read_since`.
   void Excuse(const std::string& port, Time read_since = sim::NEVER, bool later_too = false);
-  // For the rest of the round, what that controller reads from that port from `since` on: it has lost power,
-  // and reads a line that it shares with its partner as it starts again.
-  void ExcuseReadBy(const std::string& port, Slot reader, Time since) {
-    excused_reads_.push_back({port, reader, since});
+  // What that controller reads from that port from `since` on, and before `until`: it has lost power, and
+  // reads a line that it shares with its partner as it starts again, or its core stops its protocols.
+  void ExcuseReadBy(const std::string& port, Slot reader, Time since, Time until = sim::NEVER) {
+    excused_reads_.push_back({port, reader, since, until});
   }
 
   // When a port whose controllers note nothing last asked for that value, or sent a line that may have
@@ -86,6 +88,7 @@ class Ledger {
     std::string port;
     Slot reader;
     Time since;
+    Time until;
   };
 
   std::vector<Entry> EntriesOf(Level level, int destination) const;

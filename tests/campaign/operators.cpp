@@ -271,12 +271,16 @@ NoisyLine::NoisyLine(Rig& rig, sim::SerialLine& line) : rig_(rig), line_(line) {
 
 NoisyLine::~NoisyLine() { line_.OnReceive({}); }
 
-bool NoisyLine::Send(std::string message) {
-  if (noisy_ && rig_.Chance(0.3)) line_.Send(rig_.RandomBytes(rig_.Between(1, 100)));
+NoisyLine::Sent NoisyLine::Send(std::string message, bool keep_alive) {
+  const bool burst = noisy_ && rig_.Chance(0.3);
+  if (burst) line_.Send(rig_.RandomBytes(rig_.Between(1, 100)));
   const bool spoilt = noisy_ && rig_.Chance(0.3);
   if (spoilt) rig_.OneOf(message) = static_cast<char>(rig_.Between(FIRST_SPOILT_BYTE, LAST_SPOILT_BYTE));
   line_.Send(message);
-  return spoilt;
+  const bool clean = !burst && !spoilt;
+  const bool framing_lost = framing_lost_ || !clean;
+  framing_lost_ = framing_lost && !(keep_alive && clean);
+  return {spoilt, framing_lost};
 }
 
 SerialOperator::SerialOperator(Rig& rig, Ledger& ledger, const std::string& line, std::optional<Slot> slot,
@@ -286,9 +290,11 @@ SerialOperator::SerialOperator(Rig& rig, Ledger& ledger, const std::string& line
       slot_(slot) {}
 
 void SerialOperator::Send(std::string line, std::vector<Request> requests) {
-  const bool garbled = line_end_.Send(std::move(line));
+  const bool keep_alive = line == text(KEEP_ALIVE, '\r');
+  const NoisyLine::Sent sent = line_end_.Send(std::move(line), keep_alive);
   for (Request& request : requests) {
-    request.garbled = garbled;
+    request.garbled = sent.spoilt;
+    request.lost_to_noise = sent.framing_lost;
     Record(request);
   }
 }

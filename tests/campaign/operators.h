@@ -11,6 +11,8 @@
 
 namespace zmx::test::campaign {
 
+inline constexpr std::string_view KEEP_ALIVE = ".#01";
+
 // Who answers on a port. The core knows only the video level, and only the destinations of its router map.
 enum class Server { ROUTER, CORE };
 
@@ -70,7 +72,7 @@ class TalvexOperator : public Operator {
 
   virtual void Send(std::string line, std::vector<Request> requests) = 0;
   void Ask() override;
-  void KeepAlive() override { SendLine(".#01"); }
+  void KeepAlive() override { SendLine(std::string(KEEP_ALIVE)); }
 
   // False when a line that has ended is none that the frame may send.
   bool Hear(std::string_view bytes);
@@ -143,9 +145,13 @@ class NoisyLine : sim::Pinned {
 
   void SetNoisy(bool noisy) { noisy_ = noisy; }
 
-  // While it is noisy there are bursts between the messages, and some messages have one byte spoilt. The
-  // result is whether this one has.
-  bool Send(std::string message);
+  // While it is noisy there are bursts between the messages, and some messages have one byte spoilt. A
+  // burst or a spoilt message loses the framing of what follows until a clean keep-alive comes.
+  struct Sent {
+    bool spoilt;
+    bool framing_lost;
+  };
+  Sent Send(std::string message, bool keep_alive = false);
   std::string TakeReceived() { return std::exchange(received_, {}); }
   const sim::SerialLine& line() const { return line_; }
 
@@ -154,6 +160,7 @@ class NoisyLine : sim::Pinned {
   sim::SerialLine& line_;
   std::string received_;
   bool noisy_ = false;
+  bool framing_lost_ = false;
 };
 
 class SerialOperator final : public TalvexOperator {

@@ -16,13 +16,27 @@ constexpr std::string_view CORE_REFUSES = "core refuses ";
 constexpr std::string_view ROUTER_READS = "router reads ";
 constexpr std::string_view ROUTER_REFUSES = "router refuses ";
 constexpr std::string_view CORE_STOPS = "core has stopped its protocols";
+constexpr const char* ROUTER_FILES = "router files frame %u of reference %u";
 
 // Where a router reads what its core hands on.
 constexpr std::string_view CORE_PIPE = "FC-P";
 
-// Another take of an output goes to the cards in place of one that was due at the same switching point: a
-// later one, or one that the partner read about as soon and that ranks above it.
-constexpr Time SAME_POINT = 1s;
+// The studio frame's outputs all follow its first timing plane, and so the 50 Hz reference.
+constexpr unsigned OUTPUT_REFERENCE = 0;
+
+// A router files what it takes at its next frame interrupt, under that frame's count, and releases it at the
+// next switching point: it goes to the cards after that one.
+constexpr sim::u64 FILED_TO_RELEASE = 1;
+// A take that reaches the partner after its switching point takes effect there at once. What the standby
+// files reaches the controller in control within this many switching points.
+constexpr sim::u64 LATE_POINTS = 25;
+// A controller stops writing the cards before it gives up the control line, by as long as its switch chips
+// take to change over.
+constexpr sim::u64 RELEASE_POINTS = 25;
+// From a core's read of a take or lock to its router's.
+constexpr Time CORE_TO_ROUTER = 2s;
+// A router reads a Tlink take this soon after it was sent.
+constexpr Time TLINK_READING = 1s;
 
 // The routers' names of their Ethernet ports.
 constexpr std::pair<std::string_view, u16> ROUTER_PORTS[] = {{"E1", 3737}, {"E2", 3738}};
@@ -63,34 +77,104 @@ Reads::Reads(Rig& rig, Ledger& ledger) : rig_(rig), ledger_(ledger) {
     });
   }
   rig.cards().OnCrosspoint([this](int line, int input) { heard_.emplace_back(Crosspoint{line, input}); });
+  rig.cards().OnAnnouncement([this](unsigned reference, unsigned count) {
+    if (reference == OUTPUT_REFERENCE) heard_.emplace_back(Announcement{count});
+  });
+  rig.references().Watch([this](unsigned reference, sim::References::Tick tick) {
+    if (reference == OUTPUT_REFERENCE) heard_.emplace_back(Tick{tick});
+  });
 }
 
 Reads::~Reads() {
   for (const Slot slot : SLOTS) rig_.controller(slot).chip().core().OnNote({});
   rig_.cards().OnCrosspoint({});
+  rig_.references().Watch({});
+  rig_.cards().OnAnnouncement({});
 }
 
 void Reads::Poll() {
+  FollowControl();
   for (const auto& heard : std::exchange(heard_, {})) {
     if (const Note* note = std::get_if<Note>(&heard)) {
       Hear(note->slot, note->when, note->text);
-    } else if (const Crosspoint& crosspoint = std::get<Crosspoint>(heard); crosspoint.output <= OUTPUTS) {
-      Switch(crosspoint.output, crosspoint.input);
+    } else if (const Crosspoint* crosspoint = std::get_if<Crosspoint>(&heard)) {
+      // The writer announces no count that it announced last, so a run may begin without one a second or
+      // more after the last.
+      if ((frames_ + 1) % sim::References::FramesACount(OUTPUT_REFERENCE) == announced_ &&
+          frames_ != announced_in_)
+        BeginRun();
+      run_.last = points_;  // It takes each batch of changes as it sends it, so it sends what came meanwhile.
+      if (crosspoint->output <= OUTPUTS) Switch(crosspoint->output, crosspoint->input);
+    } else if (const Announcement* announcement = std::get_if<Announcement>(&heard)) {
+      announced_ = announcement->count;
+      announced_in_ = frames_;
+      BeginRun();
+    } else if (std::get<Tick>(heard).tick == sim::References::Tick::FRAME) {
+      ++frames_;
+    } else {
+      ++points_;
     }
   }
-  // What a controller read and had not handed on when it lost power is lost with it.
+  // What a controller read and had not handed on when it lost power is lost with it: what it had not yet
+  // filed, and what its partner may not yet have heard of. What it filed before that, its partner has.
   for (const Slot slot : SLOTS) {
     bool& powered = powered_[static_cast<size_t>(slot)];
     const bool was_powered = std::exchange(powered, rig_.controller(slot).powered());
     if (powered) continue;
     Restart(slot);
     if (!was_powered) continue;
-    for (auto& [output, read] : router_reads_) read.done = read.done || read.reader == slot;
+    for (auto& [output, read] : router_reads_) {
+      if (read.reader == slot && (read.due.first == UNFILED.first || read.due.first + LATE_POINTS > points_))
+        read.done = true;
+    }
+    unfiled_[static_cast<size_t>(slot)].clear();
+    unfiled_locks_[static_cast<size_t>(slot)].clear();
+    // A lock that it read and that its partner may not have heard of may be lost with it.
+    for (auto& [destination, locks] : lock_reads_) {
+      for (LockRead& lock : locks) lock.lost = lock.lost || (lock.reader == slot && lock.in_force > points_);
+    }
   }
+  for (const Slot slot : SLOTS) {
+    for (const CoreRead& read : pending_[static_cast<size_t>(slot)]) {
+      if (rig_.now() - read.when <= CORE_TO_ROUTER) continue;
+      throw Violation("the ", sim::slot_name(slot), " core read ", LEVEL_NAMES[read.request.level], ' ',
+                      read.request.value, " for destination ", read.request.destination, " from ", read.port,
+                      " at ", time_text(read.when), ", and its router had not read it ",
+                      time_text(CORE_TO_ROUTER), " later", ledger_.History(read.request.destination));
+    }
+  }
+}
+
+// The writer sends all that was released since it last ran, under the crosspoint lock, and begins with the
+// count of the switching point at which the cards are to make those changes. What else is sent to the cards
+// meanwhile, such as a card's crosspoints when it is loaded, is no run of its own.
+void Reads::BeginRun() {
+  if (points_ == run_began_) return;
+  run_.first = run_began_ + 1;
+  run_began_ = points_;
+}
+
+// A term of control ends when its controller loses control, and the next begins when one gains it.
+void Reads::FollowControl() {
+  std::optional<Slot> writer;
+  for (const Slot slot : SLOTS) {
+    if (rig_.controller(slot).InControl()) writer = slot;
+  }
+  if (writer == writer_) return;
+  writer_ = writer;
+  ++control_;
+  terms_.push_back({points_, writer});
 }
 
 void Reads::Hear(Slot slot, Time when, std::string_view note) {
   if (note == CORE_STOPS) return Restart(slot);
+  unsigned count = 0;
+  unsigned reference = 0;
+  if (note.starts_with("router files ") &&
+      std::sscanf(std::string(note).c_str(), ROUTER_FILES, &count, &reference) == 2) {
+    if (reference == OUTPUT_REFERENCE) File(slot, count);
+    return;
+  }
   const size_t colon = note.find(": ");
   if (colon == std::string_view::npos) return;
   const std::string_view line = note.substr(colon + 2);
@@ -146,39 +230,150 @@ void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_
   const std::vector<Request> requests = requests_of(line);
   for (size_t i = 0; i < requests.size(); ++i) {
     const Request& request = requests[i];
+    if (request.level == LOCK && request.destination >= 1 && request.destination <= DESTINATIONS) {
+      HearLock(slot, when, user, request, refused);
+      continue;
+    }
     if (request.level != VIDEO || request.destination < 1 || request.destination > OUTPUTS) continue;
     if (!refused) {
-      router_reads_.emplace(request.destination, RouterRead{when, slot, user, request.value, numbers[i]});
+      const std::optional<sim::u64> maybe_filed = MaybeFiled(slot);
+      const sim::u64 late = writer_ != slot ? LATE_POINTS : 0;
+      unfiled_[static_cast<size_t>(slot)].push_back(router_reads_.emplace(
+          request.destination, RouterRead{.when = when,
+                                          .reader = slot,
+                                          .port = user,
+                                          .value = request.value,
+                                          .number = numbers[i],
+                                          .standby = late != 0,
+                                          .point = points_,
+                                          .maybe_filed = maybe_filed,
+                                          .due = maybe_filed ? Window{*maybe_filed + FILED_TO_RELEASE,
+                                                                      *maybe_filed + FILED_TO_RELEASE + late}
+                                                             : UNFILED}));
       continue;
     }
     const auto [first, end] = router_reads_.equal_range(request.destination);
     const auto same = [&](const auto& read) {
-      return read.second.reader == slot && read.second.port == user && read.second.value == request.value;
+      return read.second.reader == slot && read.second.port == user && read.second.value == request.value &&
+             !read.second.refused && !read.second.in_refused_list;
     };
     const auto latest =
         std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), same);
     if (latest == std::make_reverse_iterator(first)) continue;
-    if (requests.size() == 1) {
-      router_reads_.erase(std::prev(latest.base()));
-    } else {
-      latest->second.done = true;
-    }
+    latest->second.done = true;
+    (requests.size() == 1 ? latest->second.refused : latest->second.in_refused_list) = true;
   }
 }
 
-// The cards are given an output's input. That carries out each take of that input read so far, each take
-// read before one of them, which it replaced, and each read too little after one of them to be due at a
-// switching point of its own. What a Tlink panel asks for counts from when it was sent.
+// A lock or an unlock is in force on both controllers once the partner has heard of it, as late as a take's
+// late path, and until the next one of its destination is read.
+void Reads::HearLock(Slot slot, Time when, const std::string& user, const Request& request, bool refused) {
+  std::vector<LockRead>& reads = lock_reads_[request.destination];
+  if (!refused) {
+    unfiled_locks_[static_cast<size_t>(slot)].emplace_back(request.destination, reads.size());
+    reads.push_back({when, slot, user, request.value});
+    return;
+  }
+  const auto same = [&](const LockRead& read) {
+    return read.reader == slot && read.port == user && read.value == request.value && !read.refused;
+  };
+  if (const auto latest = std::ranges::find_if(reads | std::views::reverse, same); latest != reads.rend())
+    latest->refused = true;
+}
+
+// A take of a destination whose lock is in force is refused, unless it comes from the port that locked it.
+void Reads::CheckLocks() const {
+  for (const auto& [output, take] : router_reads_) {
+    const auto found = lock_reads_.find(output);
+    if (take.refused || take.in_refused_list || found == lock_reads_.end()) continue;
+    const auto before = [&](const LockRead& lock) { return lock.when <= take.when && !lock.refused; };
+    const auto latest = std::ranges::find_if(found->second | std::views::reverse, before);
+    if (latest == found->second.rend() || latest->lost || latest->value != LOCKED ||
+        take.point < latest->in_force || latest->port == take.port)
+      continue;
+    // Of two that the controllers filed under the same frame, either may stand.
+    const auto rival = [&](const LockRead& lock) {
+      return lock.reader != latest->reader && lock.filed == latest->filed && lock.value != latest->value &&
+             !lock.refused;
+    };
+    if (std::ranges::any_of(found->second, rival)) continue;
+    throw Violation("the ", sim::slot_name(take.reader), " router took source ", take.value, " for output ",
+                    output, " from ", take.port, " at ", time_text(take.when), ", while the lock that ",
+                    sim::slot_name(latest->reader), " read from ", latest->port, " at ",
+                    time_text(latest->when), " was in force", ledger_.History(output));
+  }
+}
+
+// A router notes a take just after it queues it, and its frame's interrupt may file it in between: one
+// noted in the frame in which it last filed may have been filed then.
+std::optional<sim::u64> Reads::MaybeFiled(Slot slot) const {
+  const auto& [frame, heard_in] = last_filed_[static_cast<size_t>(slot)];
+  if (heard_in != frames_) return std::nullopt;
+  return frame;
+}
+
+// What that router has read since it last filed, it has filed under that frame. The count is that of one of
+// the frames begun so far, at most a second ago.
+void Reads::File(Slot slot, unsigned count) {
+  const unsigned frames = sim::References::FramesACount(OUTPUT_REFERENCE);
+  const sim::u64 frame = frames_ - (frames_ % frames + frames - count % frames) % frames;
+  const size_t index = static_cast<size_t>(slot);
+  for (const RouterReads::iterator read : std::exchange(unfiled_[index], {})) {
+    RouterRead& take = read->second;
+    take.due = {take.maybe_filed.value_or(frame) + FILED_TO_RELEASE,
+                frame + FILED_TO_RELEASE + (take.standby ? LATE_POINTS : 0)};
+  }
+  last_filed_[index] = {frame, frames_};
+  for (const auto& [destination, position] : std::exchange(unfiled_locks_[index], {})) {
+    LockRead& lock = lock_reads_[destination][position];
+    lock.filed = frame;
+    lock.in_force = frame + FILED_TO_RELEASE + LATE_POINTS;
+  }
+}
+
+// The term of control at a switching point: the latest that began before it.
+unsigned Reads::TermAt(sim::u64 point) const {
+  unsigned term = control_;
+  while (term > 0 && terms_[term].began >= point) --term;
+  return term;
+}
+
+// The cards are given an output's input in a run of the writer's. That carries out each take of that output
+// that was due in the run, if it is that take's input, or that of another due there which ranks after it: a
+// later one of the same router, or one of its partner's. What a Tlink panel asks for counts from when it was
+// sent.
 void Reads::Switch(int output, int input) {
   const auto [first, end] = router_reads_.equal_range(output);
-  if (first == end) return;
-  std::optional<Time> latest = ledger_.LastUnwatched(VIDEO, output, input);
+  const std::optional<Time> unwatched = ledger_.LastUnwatched(VIDEO, output, input);
   for (auto read = first; read != end; ++read) {
-    if (read->second.value == input) latest = std::max(latest.value_or(read->second.when), read->second.when);
+    RouterRead& due = read->second;
+    if (due.carried || due.refused) continue;
+    // A take is due in the term of control at its first switching point. If that term had nobody to write
+    // the cards, or ended before its writer can have written it, it is left to a later controller in
+    // control, which loads every card with its table.
+    const unsigned term = TermAt(due.due.first);
+    const bool changed = term < control_ && terms_[term + 1].began <= due.due.last + RELEASE_POINTS;
+    const bool exact = term == control_ && terms_[term].writer && due.due.Meets(run_);
+    const bool left = term < control_ && (changed || !terms_[term].writer);
+    if (!exact && !left) continue;
+    // The takes of its router after it in the map were read after it.
+    bool after = false;
+    const auto replaces = [&](const RouterRead& later) {
+      if (later.value != input || later.refused) return false;
+      if (left) return later.when >= due.when || (later.reader != due.reader && later.due.Meets(due.due));
+      return later.due.Meets(run_) && (later.reader != due.reader || after);
+    };
+    bool replaced = false;
+    for (auto other = first; other != end && !replaced; ++other) {
+      if (other == read) {
+        after = true;
+      } else {
+        replaced = replaces(other->second);
+      }
+    }
+    if (input == due.value || replaced || (unwatched && *unwatched >= due.when - TLINK_READING))
+      due.done = due.carried = true;
   }
-  if (!latest) return;
-  for (auto read = first; read != end && read->second.when <= *latest + SAME_POINT; ++read)
-    read->second.done = read->second.carried = true;
 }
 
 // A core hands on only the latest of what it passed for a destination meanwhile. Gives the number of the
@@ -204,9 +399,13 @@ std::optional<unsigned> Reads::HandOn(Slot slot, const Request& request) {
 }
 
 // What a core has read and not yet handed on when it stops its protocols to start again may be lost, as with
-// its power.
+// its power: no more than it read within the bound of a core's read to its router's. Of a line that both
+// share, only its own reads. What it had yet to read may be lost too.
 void Reads::Restart(Slot slot) {
-  for (const CoreRead& read : pending_[static_cast<size_t>(slot)]) ledger_.Excuse(read.port, read.when);
+  for (const CoreRead& read : pending_[static_cast<size_t>(slot)]) {
+    ledger_.Excuse(read.port);
+    ledger_.ExcuseReadBy(read.port, slot, read.when, rig_.now() + 1ns);
+  }
   pending_[static_cast<size_t>(slot)].clear();
 }
 
@@ -234,9 +433,15 @@ void Reads::CheckHandedOn() {
   for (const auto& [output, read] : router_reads_ | std::views::filter(waiting)) {
     throw Violation("the ", sim::slot_name(read.reader), " router read source ", read.value, " for output ",
                     output, " from ", read.port, " at ", time_text(read.when),
-                    ", and the cards were never given it", ledger_.History(output));
+                    ", and the cards were not given it after its switching point", ledger_.History(output));
   }
+  CheckLocks();
   router_reads_.clear();
+  lock_reads_.clear();
+  for (const Slot slot : SLOTS) {
+    unfiled_[static_cast<size_t>(slot)].clear();
+    unfiled_locks_[static_cast<size_t>(slot)].clear();
+  }
 }
 
 // The core says "port 4000" and "COM 1", the router "E1" and "S5". The users of a controller's own ports are

@@ -1,10 +1,13 @@
 // What the controllers read. Each core and each router notes every take and lock that it reads, as it reads
 // it, and the ledger learns so which requests can no longer be lost with their client: once read, a request
 // is carried out or refused, whatever its client does next. A take or lock that a core reads must reach its
-// router, unless the core refuses it. The core also notes each as it passes it on, so that two read at once
-// by two ports are known in the order in which they go. A take of an output that a router reads must reach
-// the cards, unless the router refuses it or another take of that output goes to the cards in its place. A
-// take from a line that both controllers share is one request read twice: it reaches the cards once.
+// router soon, unless the core refuses it. The core also notes each as it passes it on, so that two read at
+// once by two ports are known in the order in which they go. A router notes each frame under which it files
+// what it read, and the campaign hears the frame's references and what the cards are sent: a take of an
+// output that a router reads must reach the cards at the switching point at which it is due, unless the
+// router refuses it or another take of that output due there goes to the cards in its place. A take from a
+// line that both controllers share is one request read twice: it reaches the cards once. While a lock that a
+// router read is in force, a take of its destination from another port is refused.
 #pragma once
 
 #include <deque>
@@ -12,6 +15,7 @@
 #include <span>
 #include <variant>
 
+#include "sim/frame/references.h"
 #include "tests/campaign/ledger.h"
 
 namespace zmx::test::campaign {
@@ -24,8 +28,8 @@ class Reads final : public Actor {
   // Takes in the notes and the crosspoints of the last step.
   void Poll() override;
 
-  // After a quiet period: every request that a core read has reached its router, and every take of an
-  // output that a router read has reached the cards, unless the controller lost power first. It begins the
+  // After a quiet period: every take of an output that a router read has reached the cards at its switching
+  // point, unless the controller lost power first, and none was taken against a lock in force. It begins the
   // next round.
   void CheckHandedOn();
 
@@ -38,14 +42,42 @@ class Reads final : public Actor {
     std::optional<unsigned> passed;  // In the order in which the core passed its reads on.
   };
 
+  // The switching points of the outputs' reference, counted from the start of the run, between which a take
+  // may go to the cards.
+  struct Window {
+    sim::u64 first;
+    sim::u64 last;
+    // Shares a switching point with that run of the writer's.
+    bool Meets(Window run) const { return first <= run.last && run.first <= last; }
+  };
+  static constexpr Window UNFILED{~sim::u64{}, ~sim::u64{}};
+
   struct RouterRead {
     Time when;
     Slot reader;
     std::string port;
     int value;
-    std::optional<unsigned> number;  // The ledger's number of the request, when it is known.
-    bool done = false;  // The cards have it, its list was refused, or it is lost with its controller's power.
+    std::optional<unsigned> number;       // The ledger's number of the request, when it is known.
+    bool standby;                         // Its router was not the one that writes the cards.
+    sim::u64 point;                       // The latest switching point then.
+    std::optional<sim::u64> maybe_filed;  // The frame under which it may have been filed already.
+    Window due = UNFILED;
+    bool done = false;     // The cards have it, it was refused, or it is lost with its controller's power.
     bool carried = false;  // The cards have it.
+    bool refused = false;
+    bool in_refused_list = false;
+  };
+  using RouterReads = std::multimap<int, RouterRead>;
+
+  struct LockRead {
+    Time when;
+    Slot reader;
+    std::string port;
+    int value;
+    sim::u64 filed = UNFILED.first;     // The frame.
+    sim::u64 in_force = UNFILED.first;  // From this switching point on.
+    bool refused = false;
+    bool lost = false;  // With its controller's power, before its partner had heard of it.
   };
 
   void Hear(Slot slot, Time when, std::string_view note);
@@ -54,6 +86,13 @@ class Reads final : public Actor {
   void HearRouter(Slot slot, Time when, std::string_view port, std::string_view line, bool refused,
                   std::span<const std::optional<unsigned>> numbers = {});
   void Switch(int output, int input);
+  void HearLock(Slot slot, Time when, const std::string& user, const Request& request, bool refused);
+  void CheckLocks() const;
+  void File(Slot slot, unsigned count);
+  std::optional<sim::u64> MaybeFiled(Slot slot) const;
+  unsigned TermAt(sim::u64 point) const;
+  void FollowControl();
+  void BeginRun();
   std::optional<std::string> UserOf(Slot slot, std::string_view port) const;
 
   Rig& rig_;
@@ -67,13 +106,47 @@ class Reads final : public Actor {
     int output;
     int input;
   };
-  std::vector<std::variant<Note, Crosspoint>> heard_;  // Since the last step, in the order they came.
+  struct Tick {
+    sim::References::Tick tick;
+  };
+  struct Announcement {
+    unsigned count;
+  };
+  // Since the last step, in the order they came.
+  std::vector<std::variant<Note, Crosspoint, Tick, Announcement>> heard_;
+  // Of the outputs' reference: the frames and the switching points so far.
+  sim::u64 frames_ = 0;
+  sim::u64 points_ = 0;
+  // The writer sends what has been released since it last began, under the crosspoint lock, and begins
+  // with the count of the switching point at which the cards are to make those changes. It takes each batch
+  // as it sends it, so a run that lasts sends what was released meanwhile too. What else the cards are sent
+  // meanwhile, such as a card's crosspoints when it is loaded, is no run of its own.
+  Window run_{0, 0};  // The switching points whose releases what the cards are now sent may carry.
+  sim::u64 run_began_ = 0;
+  std::optional<unsigned> announced_;  // The latest count, and the frame in which it came.
+  sim::u64 announced_in_ = 0;
+  // Which controller writes the cards. A term of control ends when it loses control; the next begins when
+  // one gains it. By term, the switching point at which it began.
+  struct Term {
+    sim::u64 began;
+    std::optional<Slot> writer;
+  };
+  std::optional<Slot> writer_;
+  unsigned control_ = 0;
+  std::vector<Term> terms_{{0, std::nullopt}};
   // By controller, the requests that its core read and its router has yet to read, the oldest first.
   std::array<std::deque<CoreRead>, std::size(SLOTS)> pending_;
   unsigned passed_ = 0;
   std::array<bool, std::size(SLOTS)> powered_{};  // At the last step.
-  // By output, the takes that the routers read in this round and did not refuse, the oldest first.
-  std::multimap<int, RouterRead> router_reads_;
+  // By output, the takes that the routers read in this round, the oldest first.
+  RouterReads router_reads_;
+  // By controller, what its router has read and not yet filed under a frame.
+  std::array<std::vector<RouterReads::iterator>, std::size(SLOTS)> unfiled_;
+  std::array<std::vector<std::pair<int, size_t>>, std::size(SLOTS)> unfiled_locks_;
+  // By controller, the frame under which its router last filed, and the frame in which it did.
+  std::array<std::pair<sim::u64, sim::u64>, std::size(SLOTS)> last_filed_{};
+  // By destination, the locks and unlocks that the routers read in this round and did not refuse, in order.
+  std::map<int, std::vector<LockRead>> lock_reads_;
 };
 
 }  // namespace zmx::test::campaign

@@ -152,10 +152,20 @@ void tlvxInQHandler(PCB& pcb, std::span<const u8> message) {
   const Line line(text_of(message));
   trace_printf(TRACE_SC_LOGGING, "SC->FC: %s\n", line.c_str());
   const std::optional<TalvexRequest> request = parse_talvex_request(line.view());
-  const bool change = request && is_change(*request);
-  if (change) note_request(pcb, "reads", line);
-  if (request && perform(pcb, *request, line.view())) return;
-  if (change) note_request(pcb, "refuses", line);
+  if (request && is_change(*request)) {
+    // Noted as it is taken, under the crosspoint lock, so that what two ports take at once is noted in the
+    // order in which it was queued, and in the frame in which it was.
+    const bool taken = [&] {
+      const XptLock hold;
+      const bool done = perform(pcb, *request, line.view());
+      note_request(pcb, "reads", line);
+      return done;
+    }();
+    if (taken) return;
+    note_request(pcb, "refuses", line);
+  } else if (request && perform(pcb, *request, line.view())) {
+    return;
+  }
   send_text(pcb, ".E");
 }
 

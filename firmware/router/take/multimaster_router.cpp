@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "arch/cpu.h"
+#include "base/bounded_string.h"
 #include "kernel/print.h"
 #include "kernel/profile.h"
 #include "kernel/trace.h"
@@ -15,6 +17,15 @@ namespace {
 
 constexpr int WRITER_PRIORITY = 17;
 constexpr u32 WRITER_STACK_SIZE = 0x8000;
+
+// For a simulated frame's tests, which so learn the switching point of each take that this router read:
+// "router files frame 7 of reference 0".
+void note_filing(TSwitchReference reference, u32 frame_count) {
+  if (!cpu::WATCHED) return;
+  BoundedString<sizeof "router files frame 4294967295 of reference 9"> text;
+  text.AppendFormat("router files frame %u of reference %u", frame_count, static_cast<u32>(reference));
+  cpu::note(text.c_str(), static_cast<u32>(text.size()));
+}
 
 }  // namespace
 
@@ -143,13 +154,16 @@ void CZmxMultiMasterRouter::SendTakes(TSwitchReference reference, u32 frame_coun
   FrameCounts counts{};
   counts[reference] = frame_count;
   PendingXptQueue& takes = lanes_[reference].takes;
+  bool filed = false;
   for (const TLevelIdx level : ALL_LEVELS) {
     while (!takes.IsEmpty(level)) {
       CallBatch batch;
       takes.PopList(level, batch);
       FileAndAnnounce(batch, level, OwnPriority(), counts);
+      filed = true;
     }
   }
+  if (filed) note_filing(reference, frame_count);
 }
 
 // Once a second. A refresh carries the stored value, so it must give way to any real change.
