@@ -50,7 +50,7 @@ using hosted::board;
 constexpr u32 HID0_EMCP = 0x80000000;
 
 // The image lies in host memory. As much card memory as the real one takes is kept clear all the same.
-constexpr u32 NOMINAL_IMAGE_END = 16 << 20;
+constexpr u32 NOMINAL_IMAGE_END = 17 << 20;
 
 u32 hid0;
 u32 dabr;

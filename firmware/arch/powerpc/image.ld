@@ -3,7 +3,7 @@
 CARD_MEMORY = 33292288;
 
 /* What the hosted image is given for those, so that every simulated run shows that they fit. */
-STACKS_AND_POOLS = CARD_MEMORY - 16M;
+STACKS_AND_POOLS = CARD_MEMORY - 17M;
 
 ENTRY(_start)
 
