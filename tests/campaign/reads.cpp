@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ranges>
+#include <utility>
 
 #include "sim/board/mpc8270.h"
 #include "sim/frame/card_cage.h"
@@ -17,6 +18,8 @@ constexpr std::string_view ROUTER_READS = "router reads ";
 constexpr std::string_view ROUTER_REFUSES = "router refuses ";
 constexpr std::string_view CORE_STOPS = "core has stopped its protocols";
 constexpr const char* ROUTER_FILES = "router files frame %u of reference %u";
+constexpr const char* ROUTER_RELEASES = "router releases frame %u of reference %u";
+constexpr const char* WRITER_BEGINS = "writer begins a run of reference %u%n";
 
 // Where a router reads what its core hands on.
 constexpr std::string_view CORE_PIPE = "FC-P";
@@ -77,8 +80,8 @@ Reads::Reads(Rig& rig, Ledger& ledger) : rig_(rig), ledger_(ledger) {
     });
   }
   rig.cards().OnCrosspoint([this](int line, int input) { heard_.emplace_back(Crosspoint{line, input}); });
-  rig.cards().OnAnnouncement([this](unsigned reference, unsigned count) {
-    if (reference == OUTPUT_REFERENCE) heard_.emplace_back(Announcement{count});
+  rig.cards().OnAnnouncement([this](unsigned reference, unsigned /*count*/) {
+    if (reference == OUTPUT_REFERENCE) heard_.emplace_back(Announcement{});
   });
   rig.references().Watch([this](unsigned reference, sim::References::Tick tick) {
     if (reference == OUTPUT_REFERENCE) heard_.emplace_back(Tick{tick});
@@ -98,17 +101,16 @@ void Reads::Poll() {
     if (const Note* note = std::get_if<Note>(&heard)) {
       Hear(note->slot, note->when, note->text);
     } else if (const Crosspoint* crosspoint = std::get_if<Crosspoint>(&heard)) {
-      // The writer announces no count that it announced last, so a run may begin without one a second or
-      // more after the last.
-      if ((frames_ + 1) % sim::References::FramesACount(OUTPUT_REFERENCE) == announced_ &&
-          frames_ != announced_in_)
-        BeginRun();
-      run_.last = points_;  // It takes each batch of changes as it sends it, so it sends what came meanwhile.
-      if (crosspoint->output <= OUTPUTS) Switch(crosspoint->output, crosspoint->input);
-    } else if (const Announcement* announcement = std::get_if<Announcement>(&heard)) {
-      announced_ = announcement->count;
-      announced_in_ = frames_;
-      BeginRun();
+      if (crosspoint->output > OUTPUTS) continue;  // A monitor's.
+      // It takes each batch of changes as it sends it, so it sends what was released meanwhile too.
+      run_.last = points_;
+      Switch(crosspoint->output, crosspoint->input);
+    } else if (std::holds_alternative<Announcement>(heard)) {
+      if (next_run_) {
+        run_ = *std::exchange(next_run_, std::nullopt);
+      } else {
+        announced_early_ = true;
+      }
     } else if (std::get<Tick>(heard).tick == sim::References::Tick::FRAME) {
       ++frames_;
     } else {
@@ -145,13 +147,24 @@ void Reads::Poll() {
   }
 }
 
-// The writer sends all that was released since it last ran, under the crosspoint lock, and begins with the
-// count of the switching point at which the cards are to make those changes. What else is sent to the cards
-// meanwhile, such as a card's crosspoints when it is loaded, is no run of its own.
-void Reads::BeginRun() {
-  if (points_ == run_began_) return;
-  run_.first = run_began_ + 1;
-  run_began_ = points_;
+// A run of the writer's sends the video of all that its router released before it began, and of what it
+// releases meanwhile. What was released when the last run began, that run took, so this one carries what was
+// released after that. The cards hear it begin with its count, after all that the last run sent. A run that
+// tells them no new count goes on with the last one, which had the same: it began in the same frame, or a
+// second or more ago.
+void Reads::BeginRun(Slot slot, bool announced) {
+  const Window run{taken_ + 1, points_};
+  taken_ = released_[static_cast<size_t>(slot)];
+  const sim::u64 since = std::exchange(began_in_, frames_);
+  if (announced) {
+    if (std::exchange(announced_early_, false)) {
+      run_ = run;
+    } else {
+      next_run_ = run;
+    }
+  } else if (frames_ - since >= sim::References::FramesACount(OUTPUT_REFERENCE) / 2) {
+    run_ = run;
+  }
 }
 
 // A term of control ends when its controller loses control, and the next begins when one gains it.
@@ -173,6 +186,17 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
   if (note.starts_with("router files ") &&
       std::sscanf(std::string(note).c_str(), ROUTER_FILES, &count, &reference) == 2) {
     if (reference == OUTPUT_REFERENCE) File(slot, count);
+    return;
+  }
+  if (note.starts_with("router releases ") &&
+      std::sscanf(std::string(note).c_str(), ROUTER_RELEASES, &count, &reference) == 2) {
+    if (reference == OUTPUT_REFERENCE) released_[static_cast<size_t>(slot)] = FrameOf(count);
+    return;
+  }
+  int length = 0;
+  if (note.starts_with("writer begins ") &&
+      std::sscanf(std::string(note).c_str(), WRITER_BEGINS, &reference, &length) == 1) {
+    if (reference == OUTPUT_REFERENCE) BeginRun(slot, std::cmp_equal(length, note.size()));
     return;
   }
   const size_t colon = note.find(": ");
@@ -315,8 +339,7 @@ std::optional<sim::u64> Reads::MaybeFiled(Slot slot) const {
 // What that router has read since it last filed, it has filed under that frame. The count is that of one of
 // the frames begun so far, at most a second ago.
 void Reads::File(Slot slot, unsigned count) {
-  const unsigned frames = sim::References::FramesACount(OUTPUT_REFERENCE);
-  const sim::u64 frame = frames_ - (frames_ % frames + frames - count % frames) % frames;
+  const sim::u64 frame = FrameOf(count);
   const size_t index = static_cast<size_t>(slot);
   for (const RouterReads::iterator read : std::exchange(unfiled_[index], {})) {
     RouterRead& take = read->second;
@@ -329,6 +352,12 @@ void Reads::File(Slot slot, unsigned count) {
     lock.filed = frame;
     lock.in_force = frame + FILED_TO_RELEASE + LATE_POINTS;
   }
+}
+
+// The latest frame begun so far that has that count.
+sim::u64 Reads::FrameOf(unsigned count) const {
+  const unsigned frames = sim::References::FramesACount(OUTPUT_REFERENCE);
+  return frames_ - (frames_ % frames + frames - count % frames) % frames;
 }
 
 // The term of control at a switching point: the latest that began before it.

@@ -90,9 +90,10 @@ class Reads final : public Actor {
   void CheckLocks() const;
   void File(Slot slot, unsigned count);
   std::optional<sim::u64> MaybeFiled(Slot slot) const;
+  sim::u64 FrameOf(unsigned count) const;
   unsigned TermAt(sim::u64 point) const;
   void FollowControl();
-  void BeginRun();
+  void BeginRun(Slot slot, bool announced);
   std::optional<std::string> UserOf(Slot slot, std::string_view port) const;
 
   Rig& rig_;
@@ -109,22 +110,22 @@ class Reads final : public Actor {
   struct Tick {
     sim::References::Tick tick;
   };
-  struct Announcement {
-    unsigned count;
-  };
+  struct Announcement {};
   // Since the last step, in the order they came.
   std::vector<std::variant<Note, Crosspoint, Tick, Announcement>> heard_;
   // Of the outputs' reference: the frames and the switching points so far.
   sim::u64 frames_ = 0;
   sim::u64 points_ = 0;
-  // The writer sends what has been released since it last began, under the crosspoint lock, and begins
-  // with the count of the switching point at which the cards are to make those changes. It takes each batch
-  // as it sends it, so a run that lasts sends what was released meanwhile too. What else the cards are sent
-  // meanwhile, such as a card's crosspoints when it is loaded, is no run of its own.
-  Window run_{0, 0};  // The switching points whose releases what the cards are now sent may carry.
-  sim::u64 run_began_ = 0;
-  std::optional<unsigned> announced_;  // The latest count, and the frame in which it came.
-  sim::u64 announced_in_ = 0;
+  // The writer in control notes when it begins a run, and whether it tells the cards a new count. It sends
+  // what its router released before it began, and takes each batch as it sends it, so a run that lasts sends
+  // what was released meanwhile too. A monitor's crosspoints are no run's video.
+  Window run_{0, 0};                // The switching points whose releases the video now heard may carry.
+  std::optional<Window> next_run_;  // Begun, and its count not yet heard.
+  bool announced_early_ = false;    // A count heard before the writer noted its run.
+  sim::u64 taken_ = 0;              // The latest switching point released when the last run began.
+  sim::u64 began_in_ = 0;           // The frame in which it began.
+  // By controller, the latest switching point whose takes its router has handed to its writer.
+  std::array<sim::u64, std::size(SLOTS)> released_{};
   // Which controller writes the cards. A term of control ends when it loses control; the next begins when
   // one gains it. By term, the switching point at which it began.
   struct Term {

@@ -4,28 +4,18 @@
 #include <algorithm>
 #include <utility>
 
-#include "arch/cpu.h"
-#include "base/bounded_string.h"
 #include "kernel/print.h"
 #include "kernel/profile.h"
 #include "kernel/trace.h"
 #include "router/cards/zmx_router.h"
 #include "router/take/references.h"
+#include "router/take/take_notes.h"
 
 namespace zmx {
 namespace {
 
 constexpr int WRITER_PRIORITY = 17;
 constexpr u32 WRITER_STACK_SIZE = 0x8000;
-
-// For a simulated frame's tests, which so learn the switching point of each take that this router read:
-// "router files frame 7 of reference 0".
-void note_filing(TSwitchReference reference, u32 frame_count) {
-  if (!cpu::WATCHED) return;
-  BoundedString<sizeof "router files frame 4294967295 of reference 9"> text;
-  text.AppendFormat("router files frame %u of reference %u", frame_count, static_cast<u32>(reference));
-  cpu::note(text.c_str(), static_cast<u32>(text.size()));
-}
 
 }  // namespace
 
@@ -163,7 +153,7 @@ void CZmxMultiMasterRouter::SendTakes(TSwitchReference reference, u32 frame_coun
       filed = true;
     }
   }
-  if (filed) note_filing(reference, frame_count);
+  if (filed) note_frame_step("files", reference, frame_count);
 }
 
 // Once a second. A refresh carries the stored value, so it must give way to any real change.
@@ -228,6 +218,7 @@ void CZmxMultiMasterRouter::OnSwitchPoint(TSwitchReference reference, u32 frame_
     const MutexLock hold(mutex_);
     CRouteDecider::OnSwitchPoint(reference, frame_count);
     wake = std::exchange(lane.wake, false);
+    if (wake) note_frame_step("releases", reference, frame_count);
     SendRefreshes(reference, frame_count);
   }
   if (wake) sema_post(&lane.writer_wakeup);

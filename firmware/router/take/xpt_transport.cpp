@@ -24,12 +24,15 @@ u32 next_frame_count(TSwitchReference reference) {
 
 }  // namespace
 
-void FLinkXptTransport::BroadcastSwitchPoint() {
+bool FLinkXptTransport::BroadcastSwitchPoint(TSwitchReference announcing) {
+  bool announced = false;
   for (const TSwitchReference reference : {REFERENCE_50HZ, REFERENCE_60HZ}) {
     const u32 count = next_frame_count(reference);
-    if (std::exchange(counts_sent_[reference], count) != count)
-      Broadcast(router_.GetFrameNumber(), SPACE_SWITCH_COUNTS, reference, count);
+    if (std::exchange(counts_sent_[reference], count) == count) continue;
+    Broadcast(router_.GetFrameNumber(), SPACE_SWITCH_COUNTS, reference, count);
+    announced = announced || reference == announcing;
   }
+  return announced;
 }
 
 void FLinkXptTransport::SendCrosspoints(std::span<const TSrcDest> destinations,

@@ -8,8 +8,9 @@ namespace zmx {
 
 class XptTransport {
  public:
-  // Tells the cards at which frame counts to switch what follows.
-  virtual void BroadcastSwitchPoint() = 0;
+  // Tells the cards at which frame counts to switch what follows: each that differs from the last told. True
+  // when that of this reference was among them.
+  virtual bool BroadcastSwitchPoint(TSwitchReference reference) = 0;
 
   // At most FLINK_MAX_XPTS.
   virtual void SendCrosspoints(std::span<const TSrcDest> destinations, std::span<const TSrcDest> sources) = 0;
@@ -27,7 +28,7 @@ class FLinkXptTransport final : public XptTransport {
  public:
   explicit FLinkXptTransport(const CFLinkRouter& router) : router_(router) {}
 
-  void BroadcastSwitchPoint() override;
+  bool BroadcastSwitchPoint(TSwitchReference reference) override;
   void SendCrosspoints(std::span<const TSrcDest> destinations, std::span<const TSrcDest> sources) override;
   void SendRedundancyWord(TSrcDest output, u16 word) override;
 
@@ -42,7 +43,8 @@ class RpcXptTransport final : public XptTransport {
  public:
   RpcXptTransport(CFlinkRpcClient& client, u32 frame_count) : client_(client), frame_count_(frame_count) {}
 
-  void BroadcastSwitchPoint() override {}  // Each call carries the counts.
+  // Each call carries the counts.
+  bool BroadcastSwitchPoint(TSwitchReference /*reference*/) override { return true; }
   void SendCrosspoints(std::span<const TSrcDest> destinations, std::span<const TSrcDest> sources) override;
   void SendRedundancyWord(TSrcDest output, u16 word) override;
   CardWriteBatch* card_writes() override { return &writes_; }

@@ -14,6 +14,7 @@
 #include "router/take/control_hooks.h"
 #include "router/take/monitor_route.h"
 #include "router/take/redundancy_word.h"
+#include "router/take/take_notes.h"
 
 namespace zmx {
 
@@ -102,7 +103,10 @@ class XptWriter {
 
 void XptWriter::WriteDueChanges() {
   ZMX_PROFILE(SendXptUpdatesFlink_S);
-  if (Sending()) transport_.BroadcastSwitchPoint();
+  const bool sending = Sending();
+  if (sending) {
+    note_writer_run(reference_, transport_.BroadcastSwitchPoint(reference_));
+  }
   WriteVideo();
   WriteRedundancy();
   WriteLocks();

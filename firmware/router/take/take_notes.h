@@ -1,0 +1,29 @@
+// For a simulated frame's tests, which so learn when each take moves on its road, without changing when it
+// does: "router files frame 7 of reference 0" when the takes of a frame are filed under its count, "router
+// releases frame 8 of reference 0" when those due at its switching point have gone to the writer, and "writer
+// begins a run of reference 0" when the writer in control begins to send them, ending "at the count it
+// announced last" when it tells the cards no new count.
+#pragma once
+
+#include "arch/cpu.h"
+#include "base/bounded_string.h"
+#include "router/take/route_types.h"
+
+namespace zmx {
+
+inline void note_frame_step(const char* step, TSwitchReference reference, u32 frame_count) {
+  if (!cpu::WATCHED) return;
+  BoundedString<sizeof "router releases frame 4294967295 of reference 9"> text;
+  text.AppendFormat("router %s frame %u of reference %u", step, frame_count, static_cast<u32>(reference));
+  cpu::note(text.c_str(), static_cast<u32>(text.size()));
+}
+
+inline void note_writer_run(TSwitchReference reference, bool announced) {
+  if (!cpu::WATCHED) return;
+  BoundedString<sizeof "writer begins a run of reference 9 at the count it announced last"> text;
+  text.AppendFormat("writer begins a run of reference %u%s", static_cast<u32>(reference),
+                    announced ? "" : " at the count it announced last");
+  cpu::note(text.c_str(), static_cast<u32>(text.size()));
+}
+
+}  // namespace zmx
