@@ -47,6 +47,12 @@ class Link {
     return procure_within_ms(&reply_arrived_, actual_timeout_ms(timeout_ms)) && CollectReply(reply);
   }
 
+  // Once what it is sending has gone out.
+  void Finish() {
+    const MutexLock hold(transaction_mutex_);
+    WaitUntilIdle();
+  }
+
   void Receive() {
     while (registers().Read(RECEIVE_AVAILABLE) != 0) {
       const FLinkPacket packet = framer_.Feed(static_cast<u8>(registers().Read(RECEIVE_DATA)));
@@ -118,7 +124,11 @@ bool flink_transact(FLinkPacket request, std::span<u8> reply, u32 timeout_ms, bo
 
 void flink_select_link(bool primary) {
   const u32 link = primary ? primary_link : primary_link ^ 1;
-  if (primary && link != active_link) flink_clear_activity();
+  if (link == active_link) return;
+  if (primary) flink_clear_activity();
+  // The cards switch each crosspoint at the count that they heard last, so nothing may overtake on the new
+  // link what is still on its way on the old one.
+  links[active_link].Finish();
   active_link = link;
 }
 

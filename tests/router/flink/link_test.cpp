@@ -87,5 +87,26 @@ TEST(FLink, PacketsOfSeveralThreadsArriveWholeAndNoneOverrunsTheTransmitter) {
   EXPECT_EQ(packets, 150u);
 }
 
+TEST(FLink, NothingOvertakesOnTheNewLinkWhatTheOldOneStillSends) {
+  Board board;
+  std::vector<size_t> arrived;
+  for (const u32 link : {0u, 1u})
+    board.flink(link).SetTap([&](sim::ByteView packet) { arrived.push_back(packet.size()); });
+  board.Run([] {
+    start_link();
+    flink_select_link(false);
+    std::array<u8, FLINK_MAX_PACKET> crosspoints;
+    const std::vector<u16> numbers(FLINK_MAX_XPTS, 7);
+    const size_t long_size = CreateSetMultipleLXptPacket(crosspoints, 0, numbers, numbers);
+    flink_send({crosspoints.data(), long_size});
+    flink_select_link(true);
+    std::array<u8, FLINK_MAX_PACKET> count;
+    flink_send({count.data(), CreateWriteRegPacket(count, 0, FLINK_ALL_CARDS, 126, 0, 3)});
+  });
+  board.RunFor(10ms);
+  ASSERT_EQ(arrived.size(), 2u);
+  EXPECT_GT(arrived[0], arrived[1]) << "the short packet on the new link came first";
+}
+
 }  // namespace
 }  // namespace zmx::test
