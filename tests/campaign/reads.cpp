@@ -149,13 +149,13 @@ void Reads::Poll() {
 
 // A run of the writer's sends the video of all that its router released before it began, and of what it
 // releases meanwhile. What was released when the last run began, that run took, so this one carries what was
-// released after that. The cards hear it begin with its count, after all that the last run sent. A run that
-// tells them no new count goes on with the last one, which had the same: it began in the same frame, or a
-// second or more ago.
+// released after that. The cards hear it begin with its count, after all that the last run sent. A writer
+// tells them no count that it told them last: its run goes on with its last one if that began in the same
+// frame, and otherwise that was a second or more ago.
 void Reads::BeginRun(Slot slot, bool announced) {
   const Window run{taken_ + 1, points_};
   taken_ = released_[static_cast<size_t>(slot)];
-  const sim::u64 since = std::exchange(began_in_, frames_);
+  const sim::u64 since = std::exchange(began_in_[static_cast<size_t>(slot)], frames_);
   if (announced) {
     if (std::exchange(announced_early_, false)) {
       run_ = run;

@@ -123,7 +123,8 @@ class Reads final : public Actor {
   std::optional<Window> next_run_;  // Begun, and its count not yet heard.
   bool announced_early_ = false;    // A count heard before the writer noted its run.
   sim::u64 taken_ = 0;              // The latest switching point released when the last run began.
-  sim::u64 began_in_ = 0;           // The frame in which it began.
+  // By controller, the frame in which its writer last began one.
+  std::array<sim::u64, std::size(SLOTS)> began_in_{};
   // By controller, the latest switching point whose takes its router has handed to its writer.
   std::array<sim::u64, std::size(SLOTS)> released_{};
   // Which controller writes the cards. A term of control ends when it loses control; the next begins when
