@@ -241,17 +241,15 @@ Faults::Detail Faults::GarbleReplies() {
   return text(percent, "% in each of five ways", lasting);
 }
 
-// The line knows which messages noise spoilt, and which followed before a clean keep-alive.
+// The line knows which messages noise spoilt, and which followed before a clean keep-alive; of a Tlink
+// line, which frames the slave's framer lost.
 Faults::Detail Faults::GarbleSerialLine() {
   const auto garble = [this](auto& user) {
     user.line().SetNoisy(true);
     return text(user.name(), Lasting(15s, [&user] { user.line().SetNoisy(false); }));
   };
   if (!rig_.Chance(0.3)) return garble(rig_.OneOf(crew_.serial));
-  // Tlink's takes are known only by what was sent, and a frame spoilt by noise may spoil the next ones.
-  TlinkOperator& user = rig_.OneOf(crew_.tlink);
-  user.ExcuseRound(sim::NEVER);
-  return garble(user);
+  return garble(rig_.OneOf(crew_.tlink));
 }
 
 Faults::Detail Faults::SpoilPackets() {
