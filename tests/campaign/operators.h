@@ -30,8 +30,10 @@ class Operator : public Actor {
   void Excuse(Time read_since = sim::NEVER) { ledger_.Excuse(name_, read_since); }
   // The same for what it sends in the rest of the round too.
   void ExcuseRound(Time read_since) { ledger_.Excuse(name_, read_since, true); }
-  // What that controller reads from it from `since` on, in the rest of the round.
-  void ExcuseReadBy(Slot reader, Time since) { ledger_.ExcuseReadBy(name_, reader, since); }
+  // What that controller reads from it from `since` on, and before `until`.
+  void ExcuseReadBy(Slot reader, Time since, Time until = sim::NEVER) {
+    ledger_.ExcuseReadBy(name_, reader, since, until);
+  }
 
   void Poll() override;
 
