@@ -27,9 +27,22 @@ constexpr Time FRESH_START = 60s;
 
 // A core that starts again closes its ports meanwhile.
 constexpr Time CORE_RESTART = 3s;
-// A controller that loses power loses what it read this shortly before, as well as all that it had yet to
-// read.
-constexpr Time LOST_WITH_POWER = 1s;
+// A controller that loses power loses all that it had yet to read, and of what it read, what it had not
+// handed on: a router files a take at its next frame, releases it at the next switching point, and its
+// partner has it by the late path within a second more. A core hands on what it reads within two seconds.
+constexpr Time ROUTER_HANDING_ON = 1s + 40ms;
+constexpr Time CORE_HANDING_ON = 2s + ROUTER_HANDING_ON;
+// A controller that starts again reads its serial ports once it has started their tasks, which it has when
+// it goes on to those of Ethernet; the message that was under way then is lost.
+constexpr std::string_view SERIAL_PORTS_READ = "Initialize the ethernet tasks";
+constexpr Time PORT_OPENING = 500ms;
+// Then it asks its partner for its table, three times a second apart, and refuses every take and lock that
+// it reads until it has it. It says so a few milliseconds after it has begun to take them.
+constexpr std::string_view TABLE_SYNCED = "Startup sync completed";
+
+constexpr Time handing_on(Server server) {
+  return server == Server::CORE ? CORE_HANDING_ON : ROUTER_HANDING_ON;
+}
 
 constexpr Time BUTTON_HOLD = 2200ms;
 constexpr u8 CROSSPOINTS_OPCODE = 0x13;
@@ -63,7 +76,11 @@ const Faults::Kind Faults::OTHER_FAULTS[] = {
 };
 
 Faults::Faults(Rig& rig, Ledger& ledger, Crew& crew) : rig_(rig), ledger_(ledger), crew_(crew) {
-  for (const Slot slot : SLOTS) activations_.emplace_back(rig.console(slot), "activated new config");
+  for (const Slot slot : SLOTS) {
+    activations_.emplace_back(rig.console(slot), "activated new config");
+    serial_starts_.emplace_back(rig.console(slot), SERIAL_PORTS_READ);
+    syncs_.emplace_back(rig.console(slot), TABLE_SYNCED);
+  }
   for (const Kind& kind : POWER_CUTS) counts_[kind.name] = 0;
   counts_[HANDOVER.name] = 0;
   for (const Kind& kind : OTHER_FAULTS) counts_[kind.name] = 0;
@@ -127,6 +144,7 @@ void Faults::AllowFreshStart(Time delay) {
 
 void Faults::Poll() {
   if (power_ == Power::DOOMED && !victim_->powered()) RestorePower();
+  if (starting_) AwaitStart();
 
   for (const Slot slot : SLOTS) {
     if (crew_.clerk(slot).IsReconfiguring()) Allow(NEGOTIATION);
@@ -167,26 +185,60 @@ Faults::Detail Faults::CutPowerInUpload() {
 void Faults::RestorePower() {
   power_ = Power::OFF;
   const Slot slot = victim_->slot();
-  ExcuseReadOn(slot, rig_.now() - LOST_WITH_POWER);
+  ExcuseLostWithPower(slot);
   const std::string duration = Lasting(20s, [this, slot] {
     victim_->PowerOn();
     power_ = Power::ON;
+    starting_ = {slot, rig_.now(), false};
+    serial_starts_[static_cast<size_t>(slot)].Seen();
+    syncs_[static_cast<size_t>(slot)].Seen();
     ++power_cuts_[static_cast<size_t>(slot)];
     AllowFreshStart(TAKEOVER);
   });
   rig_.Note(text(sim::slot_name(slot), " is off", duration));
 }
 
-// Also what they send later in the round: it starts again, and joins its partner, in its own time. Of a line
-// that both controllers share, only what it read.
-void Faults::ExcuseReadOn(Slot slot, Time read_since) {
+// What its own ports had yet to read, and what they, or it from a line that both share, read and had not
+// handed on. A TCP connection that it had ends, and what is sent on it meanwhile is excused then; its own
+// serial lines go unread while it is off and starting again.
+void Faults::ExcuseLostWithPower(Slot slot) {
+  const Time cut = rig_.now();
   for (TcpOperator& user : crew_.tcp) {
-    if (user.slot() == slot) user.ExcuseRound(read_since);
+    if (user.slot() != slot) continue;
+    user.Excuse();
+    user.ExcuseReadBy(slot, cut - handing_on(user.server()), cut + 1ns);
   }
   for (SerialOperator& user : crew_.serial) {
-    if (user.slot() == slot) user.ExcuseRound(read_since);
-    if (!user.slot()) user.ExcuseReadBy(slot, read_since);
+    if (user.slot() && user.slot() != slot) continue;
+    if (user.slot()) user.Excuse();
+    user.ExcuseReadBy(slot, cut - handing_on(user.server()), cut + 1ns);
   }
+}
+
+// Its own serial lines are read again once it has started their tasks. Until it has its partner's table, or
+// loses its power again, what it reads is refused, and its clients' last word is an earlier one.
+void Faults::AwaitStart() {
+  const auto [slot, powered_on, reading] = *starting_;
+  const size_t index = static_cast<size_t>(slot);
+  const bool powered = rig_.controller(slot).powered();
+  if (!reading && powered) {
+    starting_->reading = serial_starts_[index].Seen();
+    for (SerialOperator& user : crew_.serial) {
+      if (user.slot() == slot) user.ExpectGap(PORT_OPENING);
+    }
+  }
+  if (powered && !syncs_[index].Seen()) return;
+  for (TcpOperator& user : crew_.tcp) {
+    if (user.slot() == slot) user.ExcuseReadBy(slot, powered_on, rig_.now() + 1ns);
+  }
+  for (SerialOperator& user : crew_.serial) {
+    if (!user.slot() || user.slot() == slot) user.ExcuseReadBy(slot, powered_on, rig_.now() + 1ns);
+  }
+  if (powered) {
+    rig_.Note(text(sim::slot_name(slot), " has its partner's table ", time_text(rig_.now() - powered_on),
+                   " after its power came back"));
+  }
+  starting_.reset();
 }
 
 // The only way for a controller to regain control with all that it remembers of the cards.
@@ -241,17 +293,15 @@ Faults::Detail Faults::GarbleReplies() {
   return text(percent, "% in each of five ways", lasting);
 }
 
-// The line knows which messages noise spoilt, and which followed before a clean keep-alive.
+// The line knows which messages noise spoilt, and which followed before a clean keep-alive; of a Tlink
+// line, which frames the slave's framer lost.
 Faults::Detail Faults::GarbleSerialLine() {
   const auto garble = [this](auto& user) {
     user.line().SetNoisy(true);
     return text(user.name(), Lasting(15s, [&user] { user.line().SetNoisy(false); }));
   };
   if (!rig_.Chance(0.3)) return garble(rig_.OneOf(crew_.serial));
-  // Tlink's takes are known only by what was sent, and a frame spoilt by noise may spoil the next ones.
-  TlinkOperator& user = rig_.OneOf(crew_.tlink);
-  user.ExcuseRound(sim::NEVER);
-  return garble(user);
+  return garble(rig_.OneOf(crew_.tlink));
 }
 
 Faults::Detail Faults::SpoilPackets() {

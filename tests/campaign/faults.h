@@ -48,8 +48,8 @@ class Faults final : public Actor {
   Detail CutPowerInUpload();
   bool ClaimVictim();
   void RestorePower();
-  // What the users of its own ports send in this round may be lost unread, and what was read since then.
-  void ExcuseReadOn(Slot slot, Time read_since);
+  void ExcuseLostWithPower(Slot slot);
+  void AwaitStart();
   Detail HandOver();
 
   Detail PullCard();
@@ -71,6 +71,8 @@ class Faults final : public Actor {
   FaultCounts counts_;
   std::set<int> failed_paths_;
   std::vector<ConsoleWatch> activations_;
+  std::vector<ConsoleWatch> serial_starts_;
+  std::vector<ConsoleWatch> syncs_;
   Time recovered_at_{};
   Time fresh_start_until_{};  // When the latest hundred polls may be done.
   Time garbled_until_{};      // Of the cards' replies.
@@ -79,6 +81,13 @@ class Faults final : public Actor {
   sim::Controller* victim_ = nullptr;
   Power power_ = Power::ON;
   bool cut_at_next_take_ = false;
+  // Has power again, and has yet to take its partner's table.
+  struct Start {
+    Slot slot;
+    Time powered_on;
+    bool reading;  // Its serial ports.
+  };
+  std::optional<Start> starting_;
   std::array<unsigned, std::size(SLOTS)> power_cuts_{};
 };
 

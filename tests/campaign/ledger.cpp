@@ -26,6 +26,7 @@ void Ledger::Open(const Table& table) {
   entries_.clear();
   excused_.clear();
   excused_reads_.clear();
+  excused_sent_.clear();
   guarded_.clear();
   contested_.clear();
   for (int output = 1; output <= OUTPUTS; ++output) {
@@ -109,8 +110,20 @@ void Ledger::Excuse(const std::string& port, Time read_since, bool later_too) {
   }
 }
 
+void Ledger::ExcuseSent(const std::string& port, Time since, Time until) {
+  if (!excused_sent_.empty() && excused_sent_.back().port == port && excused_sent_.back().since == since) {
+    excused_sent_.back().until = std::max(excused_sent_.back().until, until);
+  } else {
+    excused_sent_.push_back({port, since, until});
+  }
+}
+
 bool Ledger::IsExcused(const Entry& entry) const {
   if (entry.request.lost_to_noise && !entry.read) return true;
+  const auto sent_meanwhile = [&](const SentExcusal& excusal) {
+    return excusal.port == entry.port && entry.when >= excusal.since && entry.when <= excusal.until;
+  };
+  if (!entry.read && std::ranges::any_of(excused_sent_, sent_meanwhile)) return true;
   return std::ranges::any_of(excused_,
                              [&](const Excusal& excusal) {
                                return excusal.port == entry.port && entry.number < excusal.end &&

@@ -52,6 +52,10 @@ class Ledger {
     excused_reads_.push_back({port, reader, since, until});
   }
 
+  // What was sent on that port from `since` on, and before `until`, and never read. A later call for the
+  // same port and start moves the end.
+  void ExcuseSent(const std::string& port, Time since, Time until);
+
   // When a port whose controllers note nothing last asked for that value, or sent a line that may have
   // become such a request.
   std::optional<Time> LastUnwatched(Level level, int destination, int value) const;
@@ -91,6 +95,12 @@ class Ledger {
     Time until;
   };
 
+  struct SentExcusal {
+    std::string port;
+    Time since;
+    Time until;
+  };
+
   std::vector<Entry> EntriesOf(Level level, int destination) const;
   bool IsExcused(const Entry& entry) const;
   void CheckOutcome(Level level, int destination, int value) const;
@@ -103,6 +113,7 @@ class Ledger {
   std::set<std::string> ports_;
   std::vector<Excusal> excused_;
   std::vector<ReadExcusal> excused_reads_;
+  std::vector<SentExcusal> excused_sent_;
   unsigned recorded_ = 0;
 };
 

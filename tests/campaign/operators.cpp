@@ -22,7 +22,10 @@ constexpr Time HANDOVER_GAP = 500ms;
 
 constexpr u8 TLINK_POLL = 0x06;
 constexpr u8 TLINK_SET_CROSSPOINTS = 0x31;
-constexpr int TLINK_POLLS_AT_ONCE = 8;  // Soon enough to complete any frame that noise has begun.
+constexpr int TLINK_POLLS_AT_ONCE = 8;
+// A router reads a Tlink take within a second of its sending, files it at its next frame, and its partner
+// hears of it within a second after that, by the late path.
+constexpr Time TLINK_HANDED_ON = 1s + 20ms + 1s;
 
 // Neither ASCII nor the start of a Tlink frame.
 constexpr int FIRST_SPOILT_BYTE = 0x80;
@@ -273,14 +276,15 @@ NoisyLine::~NoisyLine() { line_.OnReceive({}); }
 
 NoisyLine::Sent NoisyLine::Send(std::string message, bool keep_alive) {
   const bool burst = noisy_ && rig_.Chance(0.3);
-  if (burst) line_.Send(rig_.RandomBytes(rig_.Between(1, 100)));
+  std::string bytes = burst ? rig_.RandomBytes(rig_.Between(1, 100)) : std::string();
   const bool spoilt = noisy_ && rig_.Chance(0.3);
   if (spoilt) rig_.OneOf(message) = static_cast<char>(rig_.Between(FIRST_SPOILT_BYTE, LAST_SPOILT_BYTE));
-  line_.Send(message);
+  bytes += message;
+  line_.Send(bytes);
   const bool clean = !burst && !spoilt;
   const bool framing_lost = framing_lost_ || !clean;
   framing_lost_ = framing_lost && !(keep_alive && clean);
-  return {spoilt, framing_lost};
+  return {spoilt, framing_lost, std::move(bytes)};
 }
 
 SerialOperator::SerialOperator(Rig& rig, Ledger& ledger, const std::string& line, std::optional<Slot> slot,
@@ -316,30 +320,48 @@ void SerialOperator::Poll() {
 }
 
 // A controller that has gained control refuses takes until it has answered a poll, and answers none until it
-// has been round the cards.
+// has been round the cards. What the one that lost control read shortly before may not have reached its
+// partner.
 void TlinkOperator::Poll() {
-  if (!rig_.HasSteadyControl()) ExcuseRound(sim::NEVER);
+  HearAnswers();
+  if (!rig_.HasSteadyControl()) {
+    acknowledged_ = false;
+    if (!changing_since_) changing_since_ = rig_.now() - TLINK_HANDED_ON;
+  }
+  if (changing_since_) {
+    ledger_.ExcuseSent(name(), *changing_since_, rig_.now());
+    if (acknowledged_) changing_since_.reset();
+  }
   Operator::Poll();
 }
 
+void TlinkOperator::HearAnswers() {
+  for (const char byte : line_end_.TakeReceived()) {
+    const std::optional<sim::Bytes> body = answers_.Feed(static_cast<u8>(byte));
+    if (body && body->front() == sim::tlink::ACK && rig_.HasSteadyControl()) acknowledged_ = true;
+  }
+}
+
 void TlinkOperator::Ask() {
-  const Request take = ledger_.RandomTake();
+  Request take = ledger_.RandomTake();
   const int destination = take.destination - 1;
   const int source = take.value - 1;
-  Send({TLINK_SET_CROSSPOINTS, sim::TlinkMaster::BROADCAST,
-        static_cast<u8>(source >> 8 << 4 | destination >> 8), static_cast<u8>(destination),
-        static_cast<u8>(source), 0});
+  take.lost_to_noise = !Send({TLINK_SET_CROSSPOINTS, sim::TlinkMaster::BROADCAST,
+                              static_cast<u8>(source >> 8 << 4 | destination >> 8),
+                              static_cast<u8>(destination), static_cast<u8>(source), 0});
   Record(take);
 }
 
 void TlinkOperator::KeepAlive() {
-  line_end_.TakeReceived();
   for (int i = 0; i < TLINK_POLLS_AT_ONCE; ++i) Send({TLINK_POLL, sim::TlinkMaster::BROADCAST});
 }
 
-void TlinkOperator::Send(const sim::Bytes& body) {
+bool TlinkOperator::Send(const sim::Bytes& body) {
   const sim::Bytes frame = sim::TlinkMaster::Frame(body);
-  line_end_.Send({frame.begin(), frame.end()});
+  const NoisyLine::Sent sent = line_end_.Send({frame.begin(), frame.end()});
+  std::optional<sim::Bytes> read;
+  for (const char byte : sent.bytes) read = framing_.Feed(static_cast<u8>(byte));
+  return read == body;
 }
 
 }  // namespace zmx::test::campaign

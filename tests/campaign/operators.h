@@ -7,7 +7,9 @@
 
 #include "sim/board/serial_line.h"
 #include "sim/peers/host.h"
+#include "sim/peers/tlink_packet.h"
 #include "tests/campaign/ledger.h"
+#include "tests/campaign/tlink_framing.h"
 
 namespace zmx::test::campaign {
 
@@ -28,8 +30,10 @@ class Operator : public Actor {
   void Excuse(Time read_since = sim::NEVER) { ledger_.Excuse(name_, read_since); }
   // The same for what it sends in the rest of the round too.
   void ExcuseRound(Time read_since) { ledger_.Excuse(name_, read_since, true); }
-  // What that controller reads from it from `since` on, in the rest of the round.
-  void ExcuseReadBy(Slot reader, Time since) { ledger_.ExcuseReadBy(name_, reader, since); }
+  // What that controller reads from it from `since` on, and before `until`.
+  void ExcuseReadBy(Slot reader, Time since, Time until = sim::NEVER) {
+    ledger_.ExcuseReadBy(name_, reader, since, until);
+  }
 
   void Poll() override;
 
@@ -150,6 +154,7 @@ class NoisyLine : sim::Pinned {
   struct Sent {
     bool spoilt;
     bool framing_lost;
+    std::string bytes;  // All that went on the line: the burst, and the message as it was sent.
   };
   Sent Send(std::string message, bool keep_alive = false);
   std::string TakeReceived() { return std::exchange(received_, {}); }
@@ -184,7 +189,9 @@ class SerialOperator final : public TalvexOperator {
   Time gap_end_{};
 };
 
-// Polls, and takes. Where the core has the line for its panels, all this is noise to it.
+// Polls, and takes. Where the core has the line for its panels, all this is noise to it. It knows which of
+// its frames the slave's framer can have read whole, and when a controller that has newly gained control
+// has answered a poll.
 class TlinkOperator final : public Operator {
  public:
   TlinkOperator(Rig& rig, Ledger& ledger, const std::string& line)
@@ -197,9 +204,15 @@ class TlinkOperator final : public Operator {
  private:
   void Ask() override;
   void KeepAlive() override;
-  void Send(const sim::Bytes& body);
+  // False when the slave cannot have read it whole.
+  bool Send(const sim::Bytes& body);
+  void HearAnswers();
 
   NoisyLine line_end_;
+  TlinkFraming framing_;
+  sim::tlink::Receiver answers_;
+  bool acknowledged_ = false;           // A poll, since control last became steady.
+  std::optional<Time> changing_since_;  // What was sent from then on may be lost with the change.
 };
 
 }  // namespace zmx::test::campaign
