@@ -104,7 +104,10 @@ void Reads::Poll() {
           frames_ != announced_in_)
         BeginRun();
       run_.last = points_;  // It takes each batch of changes as it sends it, so it sends what came meanwhile.
-      if (crosspoint->output <= OUTPUTS) Switch(crosspoint->output, crosspoint->input);
+      if (crosspoint->output <= OUTPUTS) {
+        Switch(crosspoint->output, crosspoint->input);
+        if (carried_) carried_(crosspoint->output, crosspoint->input);
+      }
     } else if (const Announcement* announcement = std::get_if<Announcement>(&heard)) {
       announced_ = announcement->count;
       announced_in_ = frames_;
