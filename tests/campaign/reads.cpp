@@ -105,6 +105,7 @@ void Reads::Poll() {
       // It takes each batch of changes as it sends it, so it sends what was released meanwhile too.
       run_.last = points_;
       Switch(crosspoint->output, crosspoint->input);
+      if (carried_) carried_(crosspoint->output, crosspoint->input);
     } else if (std::holds_alternative<Announcement>(heard)) {
       if (next_run_) {
         run_ = *std::exchange(next_run_, std::nullopt);
