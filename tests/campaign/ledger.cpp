@@ -89,11 +89,12 @@ std::optional<unsigned> Ledger::MarkRead(const std::string& port, const Request&
   return std::nullopt;
 }
 
-std::optional<Time> Ledger::LastUnwatched(Level level, int destination, int value) const {
+std::optional<Time> Ledger::LastUnwatched(Level level, int destination, int value, Time by) const {
   std::optional<Time> last;
   for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
     const auto& [when, port, request, number, read, reader, read_twice] = entry->second;
-    if (!Knows(port) && request.level == level && (request.value == value || request.garbled)) last = when;
+    if (!Knows(port) && when <= by && request.level == level && (request.value == value || request.garbled))
+      last = when;
   }
   return last;
 }

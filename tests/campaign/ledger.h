@@ -57,8 +57,8 @@ class Ledger {
   void ExcuseSent(const std::string& port, Time since, Time until);
 
   // When a port whose controllers note nothing last asked for that value, or sent a line that may have
-  // become such a request.
-  std::optional<Time> LastUnwatched(Level level, int destination, int value) const;
+  // become such a request, by then.
+  std::optional<Time> LastUnwatched(Level level, int destination, int value, Time by = sim::NEVER) const;
 
   const std::vector<int>& guarded() const { return guarded_; }
 
