@@ -11,6 +11,7 @@ namespace {
 
 using testing::Contains;
 using testing::ElementsAre;
+using testing::Not;
 
 TEST(CoreRouting, LearnsTheRoutersRoutesAtStartAndFollowsItsOtherPorts) {
   Studio studio;
@@ -171,6 +172,29 @@ TEST(CoreRouting, CarriesOnFromTheStandbyWithTheSameRoutes) {
   client.ReadAll();
   converse(client, {{".IV12", {".AV012,005"}}, {".SV12,6", {".UV012,006"}}});
   EXPECT_EQ(studio.InputAt(12), 6);
+}
+
+// The router keeps its locks over a power cut; the core starts again with none, and learns them from its
+// router's tallies after its other routes.
+TEST(CoreRouting, TellsNoLockThatItHasNotLearntFromTheRouter) {
+  auto setup = master();
+  setup.options.controllers = 2;
+  Studio studio(setup);
+  ASSERT_TRUE(studio.RunUntil([&] { return studio.console(Slot::BOTTOM).Contains("Start requested"); }, 60s));
+  studio.RunFor(CORE_START);
+  ASSERT_EQ(studio.Open().Ask(".BL12"), ".BA012,255");
+  studio.RunFor(1s);
+  studio.bottom().PowerOff();
+  studio.console(Slot::BOTTOM).Clear();
+  studio.bottom().PowerOn();
+  ASSERT_TRUE(studio.RunUntil([&] { return studio.console(Slot::BOTTOM).Contains("Start requested"); }, 60s));
+
+  Client client = studio.Connect(studio.bottom(), 25);
+  client.SendLine(".BI12");
+  const Lines heard = client.ReadLines(2s);
+  EXPECT_THAT(heard, Not(Contains(".BA012,000")));
+  EXPECT_THAT(heard, Contains(".BA012,255"));
+  EXPECT_EQ(client.Ask(".BI12"), ".BA012,255");
 }
 
 TEST(CoreRouting, InModeScRulesTheRouterFromItsOwnTable) {
