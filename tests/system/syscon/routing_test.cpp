@@ -13,6 +13,16 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::Not;
 
+Setup both_controllers() {
+  Setup setup = master();
+  setup.options.controllers = 2;
+  return setup;
+}
+
+bool core_started(Studio& studio, Slot slot) {
+  return studio.RunUntil([&] { return studio.console(slot).Contains("Start requested"); }, 60s);
+}
+
 TEST(CoreRouting, LearnsTheRoutersRoutesAtStartAndFollowsItsOtherPorts) {
   Studio studio;
   Client client = studio.Open();
@@ -158,10 +168,8 @@ TEST(CoreRouting, DrivesAnotherRouterThroughItsMapInPlaceOfTheLocalOne) {
 }
 
 TEST(CoreRouting, CarriesOnFromTheStandbyWithTheSameRoutes) {
-  auto setup = master();
-  setup.options.controllers = 2;
-  Studio studio(setup);
-  ASSERT_TRUE(studio.RunUntil([&] { return studio.console(Slot::BOTTOM).Contains("Start requested"); }, 60s));
+  Studio studio(both_controllers());
+  ASSERT_TRUE(core_started(studio, Slot::BOTTOM));
   studio.RunFor(CORE_START);
   ASSERT_EQ(studio.Open().Ask(".SV12,5"), ".UV012,005");
   studio.RunFor(1s);
@@ -177,17 +185,15 @@ TEST(CoreRouting, CarriesOnFromTheStandbyWithTheSameRoutes) {
 // The router keeps its locks over a power cut; the core starts again with none, and learns them from its
 // router's tallies after its other routes.
 TEST(CoreRouting, TellsNoLockThatItHasNotLearntFromTheRouter) {
-  auto setup = master();
-  setup.options.controllers = 2;
-  Studio studio(setup);
-  ASSERT_TRUE(studio.RunUntil([&] { return studio.console(Slot::BOTTOM).Contains("Start requested"); }, 60s));
+  Studio studio(both_controllers());
+  ASSERT_TRUE(core_started(studio, Slot::BOTTOM));
   studio.RunFor(CORE_START);
   ASSERT_EQ(studio.Open().Ask(".BL12"), ".BA012,255");
   studio.RunFor(1s);
   studio.bottom().PowerOff();
   studio.console(Slot::BOTTOM).Clear();
   studio.bottom().PowerOn();
-  ASSERT_TRUE(studio.RunUntil([&] { return studio.console(Slot::BOTTOM).Contains("Start requested"); }, 60s));
+  ASSERT_TRUE(core_started(studio, Slot::BOTTOM));
 
   Client client = studio.Connect(studio.bottom(), 25);
   client.SendLine(".BI12");
