@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view CORE_READS = "core reads ";
 constexpr std::string_view CORE_PASSES = "core passes ";
 constexpr std::string_view CORE_REFUSES = "core refuses ";
+constexpr std::string_view CORE_ANSWERS = "core answers ";
 constexpr std::string_view ROUTER_READS = "router reads ";
 constexpr std::string_view ROUTER_REFUSES = "router refuses ";
 constexpr std::string_view CORE_STOPS = "core has stopped its protocols";
@@ -139,7 +140,7 @@ void Reads::Poll() {
   }
   for (const Slot slot : SLOTS) {
     for (const CoreRead& read : pending_[static_cast<size_t>(slot)]) {
-      if (rig_.now() - read.when <= CORE_TO_ROUTER) continue;
+      if (!read.answered || rig_.now() - *read.answered <= CORE_TO_ROUTER) continue;
       throw Violation("the ", sim::slot_name(slot), " core read ", LEVEL_NAMES[read.request.level], ' ',
                       read.request.value, " for destination ", read.request.destination, " from ", read.port,
                       " at ", time_text(read.when), ", and its router had not read it ",
@@ -209,8 +210,17 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
   std::deque<CoreRead>& pending = pending_[static_cast<size_t>(slot)];
   if (note.starts_with(CORE_READS)) {
     if (const std::optional<std::string> user = port_after(CORE_READS)) {
-      for (const Request& request : requests_of(line))
-        pending.push_back({when, *user, request, ledger_.MarkRead(*user, request, slot, when), std::nullopt});
+      const std::optional<Time> answered = line.starts_with(".M") ? std::nullopt : std::optional(when);
+      for (const Request& request : requests_of(line)) {
+        pending.push_back(
+            {when, *user, request, ledger_.MarkRead(*user, request, slot, when), std::nullopt, answered});
+      }
+    }
+  } else if (note.starts_with(CORE_ANSWERS)) {
+    if (const std::optional<std::string> user = port_after(CORE_ANSWERS)) {
+      for (CoreRead& read : pending) {
+        if (read.port == *user && !read.answered) read.answered = when;
+      }
     }
   } else if (note.starts_with(CORE_PASSES) || note.starts_with(CORE_REFUSES)) {
     const bool refused = note.starts_with(CORE_REFUSES);
@@ -429,8 +439,8 @@ std::optional<unsigned> Reads::HandOn(Slot slot, const Request& request) {
 }
 
 // What a core has read and not yet handed on when it stops its protocols to start again may be lost, as with
-// its power: no more than it read within the bound of a core's read to its router's. Of a line that both
-// share, only its own reads. What it had yet to read may be lost too.
+// its power: no more than it read within the bound of a core's read to its router's, or in a list that it has
+// yet to answer. Of a line that both share, only its own reads. What it had yet to read may be lost too.
 void Reads::Restart(Slot slot) {
   for (const CoreRead& read : pending_[static_cast<size_t>(slot)]) {
     ledger_.Excuse(read.port);

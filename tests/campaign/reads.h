@@ -46,6 +46,8 @@ class Reads final : public Actor {
     Request request;
     std::optional<unsigned> number;  // The ledger's.
     std::optional<unsigned> passed;  // In the order in which the core passed its reads on.
+    // A list's takes go on once the core has written its answer, which waits for room on the connection.
+    std::optional<Time> answered;
   };
 
   // The switching points of the outputs' reference, counted from the start of the run, between which a take

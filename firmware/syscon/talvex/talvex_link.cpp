@@ -100,12 +100,18 @@ void TalvexLink::ExecuteLine(std::string_view line) {
 }
 
 // For a simulated frame's tests: "core reads port 4000: .SV12,5", or "core reads COM 1: ...".
-void TalvexLink::NoteRequest(std::string_view line) const {
+void TalvexLink::NoteRequest(std::string_view line) const { Note("reads", line); }
+
+// A list is answered before its takes go on, and that answer waits for room on its client's connection.
+void TalvexLink::NoteAnswer() const { Note("answers", ".A"); }
+
+void TalvexLink::Note(std::string_view verb, std::string_view line) const {
   if (!cpu::WATCHED || stream_ == nullptr) return;
   const bool serial = stream_->GetPortKind() == PORT_SERIAL;
-  BoundedString<sizeof "core reads port 65535: " + 255> text;
-  text.AppendFormat("core reads %s %d: %.*s", serial ? "COM" : "port",
-                    stream_->GetPortId() + (serial ? 1 : 0), static_cast<int>(line.size()), line.data());
+  BoundedString<sizeof "core answers port 65535: " + 255> text;
+  text.AppendFormat("core %.*s %s %d: %.*s", static_cast<int>(verb.size()), verb.data(),
+                    serial ? "COM" : "port", stream_->GetPortId() + (serial ? 1 : 0),
+                    static_cast<int>(line.size()), line.data());
   cpu::note(text.c_str(), static_cast<u32>(text.size()));
 }
 

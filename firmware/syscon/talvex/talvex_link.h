@@ -40,6 +40,8 @@ class TalvexLink : public CConfigurableProtocol {
   bool SendLockMessage(char letter, TSrcDest peers_dest, TDestLock lock = DEST_UNLOCKED);
   void SendAck() { SendMessage({.kind = TALVEX_ACK}); }
   void SendError() { SendMessage({.kind = TALVEX_ERROR}); }
+  // For a simulated frame's tests, once a list's answer is written: "core answers port 4000: .A".
+  void NoteAnswer() const;
 
   // A peer that has left while its line was being answered is owed no more of the answer, and the next
   // one must not be given it.
@@ -62,6 +64,7 @@ class TalvexLink : public CConfigurableProtocol {
   Reception Receive();  // At most one character.
   void Collect(char character);
   void NoteRequest(std::string_view line) const;
+  void Note(std::string_view verb, std::string_view line) const;
 
   IStreamPortIO* stream_ = nullptr;
   BoundedString<255> line_;

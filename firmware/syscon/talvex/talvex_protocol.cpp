@@ -58,6 +58,7 @@ bool CTalvexProtocol::ReceiveMultiTake(std::string_view list) {
   const CTalvexCodec::Items items = CTalvexCodec::ParseMultiTake(items_, list);
   if (!items) return false;
   SendAck();
+  NoteAnswer();
   for (const TalvexItem& item : *items) {
     if (item.levels == 0 || item.destination == 0 || item.source == 0) break;
     ReceiveRouteTake(MapSourceIn(item.source - 1), MapDestIn(item.destination - 1), item.levels);
