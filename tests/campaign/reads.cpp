@@ -306,7 +306,7 @@ void Reads::HearLock(Slot slot, Time when, const std::string& user, const Reques
   std::vector<LockRead>& reads = lock_reads_[request.destination];
   if (!refused) {
     unfiled_locks_[static_cast<size_t>(slot)].emplace_back(request.destination, reads.size());
-    reads.push_back({when, slot, user, request.value});
+    reads.push_back({when, slot, user, request.value, points_});
     return;
   }
   const auto same = [&](const LockRead& read) {
@@ -337,6 +337,33 @@ void Reads::CheckLocks() const {
                     sim::slot_name(latest->reader), " read from ", latest->port, " at ",
                     time_text(latest->when), " was in force", ledger_.History(output));
   }
+}
+
+// What the routers' tables held meanwhile. A lock or an unlock that a router read is in its table from then
+// on, and in both by the point at which it is in force; the one before it stays until then, and for good
+// where the later one may have been lost with its controller's power, or has a rival filed under the same
+// frame by the other controller.
+bool Reads::LockMayBe(int destination, int value, int first, sim::u64 from, sim::u64 to) const {
+  const auto found = lock_reads_.find(destination);
+  const std::span<const LockRead> reads =
+      found == lock_reads_.end() ? std::span<const LockRead>() : std::span<const LockRead>(found->second);
+  // The point from which a later one was in force on both, replacing what was held from `begin` on.
+  const auto replaced = [&](size_t begin, const LockRead* held) {
+    sim::u64 end = UNFILED.first;
+    for (const LockRead& later : reads.subspan(begin)) {
+      const bool rival = held != nullptr && later.reader != held->reader && later.filed == held->filed;
+      if (!later.refused && !later.lost && later.in_force != UNFILED.first && !rival)
+        end = std::min(end, later.in_force);
+    }
+    return end;
+  };
+  if (value == first && replaced(0, nullptr) > from) return true;
+  for (size_t i = 0; i < reads.size(); ++i) {
+    const LockRead& read = reads[i];
+    if (!read.refused && read.value == value && read.point <= to && replaced(i + 1, &read) > from)
+      return true;
+  }
+  return false;
 }
 
 // A router notes a take just after it queues it, and its frame's interrupt may file it in between: one
@@ -477,7 +504,6 @@ void Reads::CheckHandedOn() {
   }
   CheckLocks();
   router_reads_.clear();
-  lock_reads_.clear();
   for (const Slot slot : SLOTS) {
     unfiled_[static_cast<size_t>(slot)].clear();
     unfiled_locks_[static_cast<size_t>(slot)].clear();

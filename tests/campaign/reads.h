@@ -30,12 +30,18 @@ class Reads final : public Actor {
 
   // After a quiet period: every take of an output that a router read has reached the cards at its switching
   // point, unless the controller lost power first, and none was taken against a lock in force. It begins the
-  // next round.
+  // next round, but for its locks.
   void CheckHandedOn();
 
   // Of the outputs' reference, the switching points so far; and the controller that writes the cards.
   sim::u64 points() const { return points_; }
   std::optional<Slot> writer() const { return writer_; }
+  // The round's locks are kept past its check, for the tallies that reading the tables brings, until the
+  // next round begins.
+  void ForgetLocks() { lock_reads_.clear(); }
+  // Whether a tally of a destination's lock, sent no earlier than switching point `from` and heard at `to`,
+  // may name `value`, where the round began with `first`.
+  bool LockMayBe(int destination, int value, int first, sim::u64 from, sim::u64 to) const;
   // Hears each crosspoint of an output that the cards are given, as the campaign takes it in.
   void OnCarried(std::function<void(int output, int input)> listener) { carried_ = std::move(listener); }
 
@@ -82,6 +88,7 @@ class Reads final : public Actor {
     Slot reader;
     std::string port;
     int value;
+    sim::u64 point = 0;                 // The latest switching point when it was read.
     sim::u64 filed = UNFILED.first;     // The frame.
     sim::u64 in_force = UNFILED.first;  // From this switching point on.
     bool refused = false;

@@ -49,16 +49,24 @@ void TallyCheck::Hear(Client& client, Level level, int destination, int value, T
   client.waiting.push_back(tally);
 }
 
-// The campaign does not follow the router's table for these, but for what was asked: a lock or a monitor's
-// source names what was asked and read by then; a redundancy mode changes by itself between the automatic
-// ones and to the configuration's default, but to a manual one other than main only when asked.
+// A lock names what the routers' tables held while it may have been sent. The campaign does not follow their
+// tables for the rest, but for what was asked: a monitor's source names what was asked and read by then; a
+// redundancy mode changes by itself between the automatic ones and to the configuration's default, but to a
+// manual one other than main only when asked.
 void TallyCheck::CheckTable(const Client& client, const Heard& tally) const {
   const auto& [level, destination, value, when, sent, point, standby, unwritten] = tally;
+  if (level == LOCK) {
+    if ((value == LOCKED || value == UNLOCKED) &&
+        reads_.LockMayBe(destination, value, first_.at(LOCK, destination), sent, point))
+      return;
+    throw Violation(client.user->name(), " heard a tally of lock ", value, " for destination ", destination,
+                    " at ", time_text(when), " (switching point ", point, ", sent after ", sent,
+                    "), which was not in force meanwhile", ledger_.History(destination));
+  }
   const bool manual_only_when_asked = value == MANUAL_REDUNDANT || value == MANUAL_SHADOW;
   bool right = ledger_.MayHave(level, destination, value, when);
   if (level == VIDEO) right = right || value == 0;  // A monitor that another has displaced.
   if (level == MODE) right = value >= 0 && value <= AUTO_SHADOW && (!manual_only_when_asked || right);
-  if (level == LOCK) right = right && (value == LOCKED || value == UNLOCKED);
   if (!right) {
     throw Violation(client.user->name(), " heard a tally of ", LEVEL_NAMES[level], ' ', value,
                     " for destination ", destination, " at ", time_text(when),
@@ -159,6 +167,8 @@ void TallyCheck::Begin(const Table& table) {
     }
     client.named.assign(OUTPUTS, 0);
   }
+  first_ = table;
+  reads_.ForgetLocks();
   round_began_ = reads_.points();
   for (int output = 1; output <= OUTPUTS; ++output)
     carried_[static_cast<size_t>(output - 1)] = {{round_began_, table.at(VIDEO, output)}};

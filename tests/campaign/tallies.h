@@ -17,6 +17,7 @@
 
 #include "tests/campaign/crew.h"
 #include "tests/campaign/reads.h"
+#include "tests/campaign/table.h"
 
 namespace zmx::test::campaign {
 
@@ -68,6 +69,7 @@ class TallyCheck : sim::Pinned {
   Reads& reads_;
   std::deque<Client> clients_;
   std::vector<std::vector<Carried>> carried_;  // By output, from the start of the round.
+  Table first_;                                // The round's first table.
   std::optional<Slot> writer_;
   std::vector<sim::u64> control_changes_;  // The switching points at which the writer changed, this round.
   std::vector<std::pair<sim::u64, Time>> point_times_;  // When each switching point of the round was seen.
