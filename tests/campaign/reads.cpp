@@ -471,23 +471,33 @@ bool Reads::Left(const RouterRead& due) const {
 }
 
 // A line of the monitor bus shows the signal of both monitors that share it: which of them it is, only the
-// monitor cards' selections tell. A monitor that shows a card stops any other that shows it, so a monitor
-// take left to a later controller is stopped when another monitor is given its card first.
+// monitor cards' selections tell.
 void Reads::SwitchMonitor(int line, int input) {
   if (line < FIRST_BUS_LINE || line > LAST_BUS_LINE) return;  // A chain between the monitor cards.
   const int first = FIRST_MONITOR + (LAST_BUS_LINE - line) * MONITORS_A_LINE;
   for (int destination = first; destination < first + MONITORS_A_LINE; ++destination)
     Switch(VIDEO, destination, input);
-  const auto same_card = [input](int value) {
-    return (value - 1) / static_cast<int>(sim::SIGNALS_PER_CARD) ==
-           (input - 1) / static_cast<int>(sim::SIGNALS_PER_CARD);
+}
+
+// A monitor that shows a card stops any other that shows it. So a monitor take left to a later controller,
+// which loads the routes of its table, is replaced by a take of another monitor that shows the same card and
+// was read after it, and so is each take of the same monitor before it.
+bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
+  if (take.level != VIDEO || !Left(take)) return false;
+  const auto card_of = [](int value) { return (value - 1) / static_cast<int>(sim::SIGNALS_PER_CARD); };
+  const auto after = [&](const RouterRead& later) {
+    return later.level == VIDEO && !later.refused && later.when >= take.when;
   };
-  for (auto read = router_reads_.lower_bound(FIRST_MONITOR); read != router_reads_.end(); ++read) {
-    RouterRead& take = read->second;
-    if (read->first >= first && read->first < first + MONITORS_A_LINE) continue;
-    if (!take.carried && !take.refused && same_card(take.value) && Left(take))
-      take.done = take.carried = true;
-  }
+  const auto stops = [&](const RouterRead& stopped) {
+    for (auto read = router_reads_.lower_bound(FIRST_MONITOR); read != router_reads_.end(); ++read) {
+      if (read->first != destination && after(read->second) && read->second.when >= stopped.when &&
+          card_of(read->second.value) == card_of(stopped.value))
+        return true;
+    }
+    return false;
+  };
+  const auto [first, end] = router_reads_.equal_range(destination);
+  return std::any_of(first, end, [&](const auto& same) { return after(same.second) && stops(same.second); });
 }
 
 void Reads::FollowCards() {
@@ -561,7 +571,8 @@ void Reads::CheckHandedOn() {
   // Both controllers read a line that they share: the request reached the cards if either read of it did.
   const auto waiting = [this](const auto& entry) {
     const auto& [output, read] = entry;
-    if (read.done || (is_monitor(output) && MonitorCardOut(read))) return false;
+    if (read.done || (is_monitor(output) && (MonitorCardOut(read) || MonitorStopped(output, read))))
+      return false;
     const auto [first, end] = router_reads_.equal_range(output);
     return std::none_of(first, end, [&](const auto& other) {
       return read.number && other.second.number == read.number && other.second.reader != read.reader &&

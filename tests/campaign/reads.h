@@ -93,6 +93,7 @@ class Reads final : public Actor {
   void SwitchMonitor(int line, int input);
   void FollowCards();
   bool MonitorCardOut(const RouterRead& take) const;
+  bool MonitorStopped(int destination, const RouterRead& take) const;
   void HearLock(Slot slot, Time when, const std::string& user, const Request& request, bool refused);
   void CheckLocks() const;
   void File(Slot slot, unsigned count);
