@@ -83,10 +83,6 @@ constexpr int FIRST_BUS_LINE = LAST_BUS_LINE - MONITORS / MONITORS_A_LINE + 1;
 
 bool is_monitor(int destination) { return destination >= FIRST_MONITOR && destination <= DESTINATIONS; }
 
-// The frame does not route a monitor to an output card that it does not see: one that left, for as long as it
-// takes to notice, load and poll it again when it comes back.
-constexpr Time CARD_NOTICED = 10s;
-
 // The routers' names of their Ethernet ports.
 constexpr std::pair<std::string_view, u16> ROUTER_PORTS[] = {{"E1", 3737}, {"E2", 3738}};
 
@@ -145,7 +141,6 @@ Reads::~Reads() {
 
 void Reads::Poll() {
   FollowControl();
-  FollowCards();
   for (const auto& heard : std::exchange(heard_, {})) {
     if (const Note* note = std::get_if<Note>(&heard)) {
       Hear(note->slot, note->when, note->text);
@@ -500,30 +495,6 @@ bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
   return std::any_of(first, end, [&](const auto& same) { return after(same.second) && stops(same.second); });
 }
 
-void Reads::FollowCards() {
-  sim::CardCage& cards = rig_.cards();
-  card_absences_.resize(OUTPUTS / sim::SIGNALS_PER_CARD);
-  for (size_t card = 0; card < card_absences_.size(); ++card) {
-    std::vector<Absence>& absences = card_absences_[card];
-    const bool fitted = cards.output_card_of(static_cast<int>(card * sim::SIGNALS_PER_CARD) + 1).fitted();
-    const bool out = !absences.empty() && !absences.back().until;
-    if (!fitted && !out) absences.push_back({rig_.now(), std::nullopt});
-    if (fitted && out) absences.back().until = rig_.now();
-  }
-}
-
-// The card that a monitor take would show was out of the frame while the take was due, or came back too
-// recently to be seen.
-bool Reads::MonitorCardOut(const RouterRead& take) const {
-  if (take.level != VIDEO || take.value < 1 || take.value > OUTPUTS) return false;
-  const auto during = [&](const Absence& absence) {
-    return absence.from <= take.when + CARD_NOTICED &&
-           absence.until.value_or(rig_.now()) + CARD_NOTICED >= take.when;
-  };
-  return std::ranges::any_of(card_absences_.at(static_cast<size_t>(take.value - 1) / sim::SIGNALS_PER_CARD),
-                             during);
-}
-
 // A core hands on only the latest of what it passed for a destination meanwhile. Gives the number of the
 // request that it hands on.
 std::optional<unsigned> Reads::HandOn(Slot slot, const Request& request) {
@@ -571,8 +542,7 @@ void Reads::CheckHandedOn() {
   // Both controllers read a line that they share: the request reached the cards if either read of it did.
   const auto waiting = [this](const auto& entry) {
     const auto& [output, read] = entry;
-    if (read.done || (is_monitor(output) && (MonitorCardOut(read) || MonitorStopped(output, read))))
-      return false;
+    if (read.done || (is_monitor(output) && MonitorStopped(output, read))) return false;
     const auto [first, end] = router_reads_.equal_range(output);
     return std::none_of(first, end, [&](const auto& other) {
       return read.number && other.second.number == read.number && other.second.reader != read.reader &&
@@ -588,10 +558,6 @@ void Reads::CheckHandedOn() {
   CheckLocks();
   router_reads_.clear();
   lock_reads_.clear();
-  for (std::vector<Absence>& absences : card_absences_)
-    std::erase_if(absences, [this](const Absence& absence) {
-      return absence.until && *absence.until + CARD_NOTICED < rig_.now();
-    });
   for (const Slot slot : SLOTS) {
     unfiled_[static_cast<size_t>(slot)].clear();
     unfiled_locks_[static_cast<size_t>(slot)].clear();

@@ -91,8 +91,6 @@ class Reads final : public Actor {
   void Switch(Level level, int destination, int value);
   bool Left(const RouterRead& due) const;
   void SwitchMonitor(int line, int input);
-  void FollowCards();
-  bool MonitorCardOut(const RouterRead& take) const;
   bool MonitorStopped(int destination, const RouterRead& take) const;
   void HearLock(Slot slot, Time when, const std::string& user, const Request& request, bool refused);
   void CheckLocks() const;
@@ -158,12 +156,6 @@ class Reads final : public Actor {
   std::array<std::vector<std::pair<int, size_t>>, std::size(SLOTS)> unfiled_locks_;
   // By controller, the frame under which its router last filed, and the frame in which it did.
   std::array<std::pair<sim::u64, sim::u64>, std::size(SLOTS)> last_filed_{};
-  // By output card, from the first output's, when it was out of the frame: a monitor finds no way to it.
-  struct Absence {
-    Time from;
-    std::optional<Time> until;
-  };
-  std::vector<std::vector<Absence>> card_absences_;
   // By destination, the locks and unlocks that the routers read in this round and did not refuse, in order.
   std::map<int, std::vector<LockRead>> lock_reads_;
 };
