@@ -476,23 +476,41 @@ void Reads::SwitchMonitor(int line, int input) {
 
 // A monitor that shows a card stops any other that shows it. So a monitor take left to a later controller,
 // which loads the routes of its table, is replaced by a take of another monitor that shows the same card and
-// was read after it, and so is each take of the same monitor before it.
+// was set up after it, and so is each take of the same monitor before it. The writer sets up what its router
+// released at one switching point from the last to the first: a destination has the place of its first take
+// among them. Of the takes released apart, the later one is set up after.
 bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
   if (take.level != VIDEO || !Left(take)) return false;
   const auto card_of = [](int value) { return (value - 1) / static_cast<int>(sim::SIGNALS_PER_CARD); };
-  const auto after = [&](const RouterRead& later) {
-    return later.level == VIDEO && !later.refused && later.when >= take.when;
+  const auto counts = [](const RouterRead& read) { return read.level == VIDEO && !read.refused; };
+  const auto released_with = [](const RouterRead& one, const RouterRead& other) {
+    return one.reader == other.reader && one.due.last == other.due.last && one.due.last != UNFILED.last;
+  };
+  // When the writer reaches that destination among those released with the read.
+  const auto place = [&](int of, const RouterRead& read) {
+    Time first = read.when;
+    const auto [begin, end] = router_reads_.equal_range(of);
+    for (auto same = begin; same != end; ++same) {
+      if (counts(same->second) && released_with(same->second, read))
+        first = std::min(first, same->second.when);
+    }
+    return first;
   };
   const auto stops = [&](const RouterRead& stopped) {
     for (auto read = router_reads_.lower_bound(FIRST_MONITOR); read != router_reads_.end(); ++read) {
-      if (read->first != destination && after(read->second) && read->second.when >= stopped.when &&
-          card_of(read->second.value) == card_of(stopped.value))
+      const RouterRead& other = read->second;
+      if (read->first == destination || !counts(other) || card_of(other.value) != card_of(stopped.value))
+        continue;
+      if (released_with(other, stopped) ? place(read->first, other) < place(destination, stopped)
+                                        : other.when >= stopped.when)
         return true;
     }
     return false;
   };
   const auto [first, end] = router_reads_.equal_range(destination);
-  return std::any_of(first, end, [&](const auto& same) { return after(same.second) && stops(same.second); });
+  return std::any_of(first, end, [&](const auto& same) {
+    return counts(same.second) && same.second.when >= take.when && stops(same.second);
+  });
 }
 
 // A core hands on only the latest of what it passed for a destination meanwhile. Gives the number of the
