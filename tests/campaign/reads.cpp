@@ -474,13 +474,14 @@ void Reads::SwitchMonitor(int line, int input) {
     Switch(VIDEO, destination, input);
 }
 
-// A monitor that shows a card stops any other that shows it. So a monitor take left to a later controller,
-// which loads the routes of its table, is replaced by a take of another monitor that shows the same card and
-// was set up after it, and so is each take of the same monitor before it. The writer sets up what its router
-// released at one switching point from the last to the first: a destination has the place of its first take
-// among them. Of the takes released apart, the later one is set up after.
+// A monitor that shows a card stops any other that shows it. The writer sets up what its router released at
+// one switching point from the last to the first, a destination at the place of its first take there, so a
+// take of another monitor of the same card that it sets up after this one stops it at once, and so each take
+// of this monitor before it there. A monitor take left to a later controller, which loads the routes of its
+// table, is stopped by such a take set up after it at any later switching point too.
 bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
-  if (take.level != VIDEO || !Left(take)) return false;
+  if (take.level != VIDEO) return false;
+  const bool left = Left(take);
   const auto card_of = [](int value) { return (value - 1) / static_cast<int>(sim::SIGNALS_PER_CARD); };
   const auto counts = [](const RouterRead& read) { return read.level == VIDEO && !read.refused; };
   const auto released_with = [](const RouterRead& one, const RouterRead& other) {
@@ -502,14 +503,15 @@ bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
       if (read->first == destination || !counts(other) || card_of(other.value) != card_of(stopped.value))
         continue;
       if (released_with(other, stopped) ? place(read->first, other) < place(destination, stopped)
-                                        : other.when >= stopped.when)
+                                        : left && other.when >= stopped.when)
         return true;
     }
     return false;
   };
   const auto [first, end] = router_reads_.equal_range(destination);
   return std::any_of(first, end, [&](const auto& same) {
-    return counts(same.second) && same.second.when >= take.when && stops(same.second);
+    return counts(same.second) && same.second.when >= take.when &&
+           (left || released_with(same.second, take)) && stops(same.second);
   });
 }
 
