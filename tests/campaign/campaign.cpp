@@ -87,7 +87,7 @@ class Campaign {
   Reads reads_{rig_, ledger_};
   Crew crew_{rig_, ledger_};
   Faults faults_{rig_, ledger_, crew_};
-  Checks checks_{rig_, ledger_, crew_, faults_};
+  Checks checks_{rig_, ledger_, reads_, crew_, faults_};
 };
 
 }  // namespace

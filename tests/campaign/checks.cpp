@@ -50,8 +50,8 @@ std::string connection_text(const inpcb& pcb) {
 
 }  // namespace
 
-Checks::Checks(Rig& rig, Ledger& ledger, Crew& crew, const Faults& faults)
-    : rig_(rig), ledger_(ledger), crew_(crew), faults_(faults) {
+Checks::Checks(Rig& rig, Ledger& ledger, Reads& reads, Crew& crew, const Faults& faults)
+    : rig_(rig), ledger_(ledger), crew_(crew), faults_(faults), tallies_(rig, ledger, reads, crew) {
   for (const Slot slot : SLOTS) panics_.emplace_back(rig.console(slot), "panic");
   rig.Add(*this);
 }
@@ -63,6 +63,7 @@ void Checks::Poll() {
     if (const std::optional<int> input = rig_.InputAt(output))
       ledger_.CheckGuard("the cards", VIDEO, output, *input);
   }
+  tallies_.Poll();
 }
 
 void Checks::CheckRunning(Slot slot) {
@@ -110,6 +111,7 @@ Table Checks::CheckTables() {
   }
   for (const auto& [holder, tallied] : tables) CheckSame(holder, tallied, table);
   for (TalvexOperator* user : crew_.talvex) user->Learn(table);
+  tallies_.Begin(table);
   return table;
 }
 

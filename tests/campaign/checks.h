@@ -2,14 +2,16 @@
 #pragma once
 
 #include "tests/campaign/faults.h"
+#include "tests/campaign/tallies.h"
 
 namespace zmx::test::campaign {
 
 class Checks final : public Actor {
  public:
-  Checks(Rig& rig, Ledger& ledger, Crew& crew, const Faults& faults);
+  Checks(Rig& rig, Ledger& ledger, Reads& reads, Crew& crew, const Faults& faults);
 
-  // What must hold at every moment: no panic or restart, never two in control, no locked output moved.
+  // What must hold at every moment: no panic or restart, never two in control, no locked output moved, and
+  // every tally right.
   void Poll() override;
 
   // What must hold after a quiet period. The first call notes the settings and the pools as they should be.
@@ -34,6 +36,7 @@ class Checks final : public Actor {
   Ledger& ledger_;
   Crew& crew_;
   const Faults& faults_;
+  TallyCheck tallies_;
   std::vector<ConsoleWatch> panics_;
   std::array<sim::Bytes, std::size(SLOTS)> flash_;
   Pools pools_;

@@ -89,11 +89,12 @@ std::optional<unsigned> Ledger::MarkRead(const std::string& port, const Request&
   return std::nullopt;
 }
 
-std::optional<Time> Ledger::LastUnwatched(Level level, int destination, int value) const {
+std::optional<Time> Ledger::LastUnwatched(Level level, int destination, int value, Time by) const {
   std::optional<Time> last;
   for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
     const auto& [when, port, request, number, read, reader, read_twice] = entry->second;
-    if (!Knows(port) && request.level == level && (request.value == value || request.garbled)) last = when;
+    if (!Knows(port) && when <= by && request.level == level && (request.value == value || request.garbled))
+      last = when;
   }
   return last;
 }
@@ -173,6 +174,15 @@ void Ledger::CheckOutcome(Level level, int destination, int value) const {
   const bool ever_locked = before_.at(LOCK, destination) == LOCKED || !EntriesOf(LOCK, destination).empty();
   if (alone && (level == LOCK || !ever_locked))
     throw Violation("a request was lost: the ", LEVEL_NAMES[level], " is ", value, History(destination));
+}
+
+bool Ledger::MayHave(Level level, int destination, int value, Time by) const {
+  const auto explains = [&](const Entry& entry) {
+    return entry.when <= by &&
+           (entry.request.garbled || (entry.request.value == value && entry.read && *entry.read <= by));
+  };
+  return value == before_.at(level, destination) ||
+         std::ranges::any_of(EntriesOf(level, destination), explains);
 }
 
 std::vector<Ledger::Entry> Ledger::EntriesOf(Level level, int destination) const {

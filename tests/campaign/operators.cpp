@@ -81,6 +81,11 @@ void TalvexOperator::Learn(const Table& table) {
   }
 }
 
+void TalvexOperator::Connected() {
+  answers_due_.clear();
+  sent_after_ = rig_.now();
+}
+
 void TalvexOperator::Forget() {
   tallied_ = {};
   refreshing_ = {};
@@ -138,6 +143,7 @@ void TalvexOperator::AskForMany() {
   std::vector<Request> requests;
   for (int destination = first; destination <= last; ++destination)
     requests.push_back({VIDEO, destination, source});
+  answers_due_.push_back(rig_.now());
   Send(text(".MV", first, '-', last, ',', source, '\r'), std::move(requests));
 }
 
@@ -156,7 +162,13 @@ bool TalvexOperator::Hear(std::string_view bytes) {
 
 bool TalvexOperator::HearLine() {
   if (line_ == ".P") Refresh();
-  if (line_ == ".A") HearAcknowledgement();
+  if (line_ == ".A") {
+    HearAcknowledgement();
+    if (!answers_due_.empty()) {
+      sent_after_ = std::max(sent_after_, answers_due_.front());
+      answers_due_.pop_front();
+    }
+  }
   if (line_ == ".A" || line_ == ".E" || line_ == ".P") return true;
 
   char kind = 0;
@@ -184,6 +196,7 @@ bool TalvexOperator::HearLine() {
 
 void TalvexOperator::HearTally(Level level, int destination, int value) {
   ledger_.CheckGuard(text("a tally on ", name()), level, destination, value);
+  if (tally_listener_) tally_listener_(level, destination, value, sent_after_);
   tallied_.at(level, destination) = value;
   refreshing_.at(level, destination) = Table::UNKNOWN;
   last_tally_ = rig_.now();
@@ -203,6 +216,7 @@ void TcpOperator::Connect() {
   reconnect_at_ = sim::NEVER;
   line_.clear();
   acknowledged_lines_.clear();
+  Connected();
   Forget();
 }
 

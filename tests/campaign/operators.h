@@ -69,7 +69,15 @@ class TalvexOperator : public Operator {
   // Interrogates all that the port knows, running the frame meanwhile.
   Table ReadTable();
 
-  void SendLine(const std::string& line) { Send(line + '\r', {}); }
+  void SendLine(const std::string& line) {
+    if (line.starts_with(".#")) answers_due_.push_back(rig_.now());
+    Send(line + '\r', {});
+  }
+
+  // Hears each tally as it arrives, with the time after which it was sent; not the answers to what it asked
+  // again.
+  using TallyListener = std::function<void(Level level, int destination, int value, Time sent_after)>;
+  void OnTally(TallyListener listener) { tally_listener_ = std::move(listener); }
 
  protected:
   TalvexOperator(Rig& rig, Ledger& ledger, std::string name, Server server);
@@ -83,6 +91,8 @@ class TalvexOperator : public Operator {
   // A bare ".A": the answer to the oldest line sent that is answered so, unless that one was refused.
   virtual void HearAcknowledgement() {}
   void Forget();
+  // What it hears from now on was sent since.
+  void Connected();
 
   // As a peer does when the frame asks it to refresh: it asks again for all that it knows, and holds each
   // answer for the latest word unless a tally has come since it asked.
@@ -102,6 +112,11 @@ class TalvexOperator : public Operator {
   Table refreshing_;  // What has been asked again, and is not known since.
   Time last_heard_{};
   Time last_tally_{};
+  TallyListener tally_listener_;
+  // A server answers a connection's lines in order. When the answers that are ".A" come, those lines were
+  // sent at least so long ago: a line taken for another's answer was sent earlier still.
+  std::deque<Time> answers_due_;
+  Time sent_after_{};
 };
 
 // Has a computer to itself, and connects again whenever its connection ends.

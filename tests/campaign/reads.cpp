@@ -149,6 +149,7 @@ void Reads::Poll() {
       run_.last = points_;
       if (crosspoint->output <= OUTPUTS) {
         Switch(VIDEO, crosspoint->output, crosspoint->input);
+        if (carried_) carried_(crosspoint->output, crosspoint->input);
       } else {
         SwitchMonitor(crosspoint->output, crosspoint->input);
       }

@@ -35,6 +35,12 @@ class Reads final : public Actor {
   // next round.
   void CheckHandedOn();
 
+  // Of the outputs' reference, the switching points so far; and the controller that writes the cards.
+  sim::u64 points() const { return points_; }
+  std::optional<Slot> writer() const { return writer_; }
+  // Hears each crosspoint of an output that the cards are given, as the campaign takes it in.
+  void OnCarried(std::function<void(int output, int input)> listener) { carried_ = std::move(listener); }
+
  private:
   struct CoreRead {
     Time when;
@@ -159,6 +165,7 @@ class Reads final : public Actor {
   std::array<std::pair<sim::u64, sim::u64>, std::size(SLOTS)> last_filed_{};
   // By destination, the locks and unlocks that the routers read in this round and did not refuse, in order.
   std::map<int, std::vector<LockRead>> lock_reads_;
+  std::function<void(int output, int input)> carried_;
 };
 
 }  // namespace zmx::test::campaign

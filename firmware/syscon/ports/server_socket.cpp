@@ -164,8 +164,12 @@ void CServerSocket::TakeOffer() {
   events_[OFFERED].Clear();  // One made while the old peer went has not been heard.
   offer_answered_.Post();
   socket_ = std::exchange(offered_socket_, -1);
-  new_connection_ = true;  // Before its first byte can be read.
-  txconnect_request();     // Before its first request can be answered.
+  {
+    const CriticalSection critical;
+    ++peers_;
+    new_connection_ = true;  // Before its first byte can be read.
+  }
+  txconnect_request();  // Before its first request can be answered.
   rxconnect_request();
 }
 
@@ -273,10 +277,15 @@ void CServerSocket::RefuseSends(bool refuse) {
 }
 
 bool CServerSocket::Send(std::span<const u8> data) {
+  u32 peer = 0;
+  {
+    const CriticalSection critical;
+    peer = peers_;
+  }
   const MutexLock whole(whole_send_mutex_);
   const MutexLock hold(send_mutex_);
   if (send_state_ == TSendState::NOT_CONNECTED || sends_refused_) return true;
-  if (const CriticalSection critical; peers_checked_ && new_connection_) return true;
+  if (const CriticalSection critical; peer != peers_ || (peers_checked_ && new_connection_)) return true;
 
   send_state_ = TSendState::SEND;
   NetError error = NET_OK;

@@ -23,7 +23,8 @@ class CServerSocket : public IStreamPortIO, public IAcceptClient {
   bool CheckNewConnection() override;
   bool HasNewConnection() const override;
   // Always true: without a peer the bytes are dropped. So are those sent once a new peer has come and before
-  // a user that checks for new peers has taken notice: they answer the one that left.
+  // a user that checks for new peers has taken notice, and those of a send that began before it came, however
+  // long it waited for another's: they answer the one that left.
   bool Send(std::span<const u8> data) override;
   size_t ReceiveTimeout(std::span<u8> buffer, int timeoutMs) override;
   void RefuseSends(bool refuse) override;
@@ -93,6 +94,7 @@ class CServerSocket : public IStreamPortIO, public IAcceptClient {
   int socket_ = -1;
   int offered_socket_ = -1;
   bool new_connection_ = false;
+  u32 peers_ = 0;               // Counts the peers that it has taken, so that a send knows for whom it began.
   bool peers_checked_ = false;  // Its user takes notice of each new peer.
 
   PlatformMutexType server_mutex_;

@@ -67,6 +67,7 @@ bool CXptTable::SetLock(TSrcDest dest, TDestLock lock, const CProtocol* owner) {
     const MutexLock hold(mutex_);
     destinations_[dest].lock = lock;
     destinations_[dest].lock_owner = owner;
+    destinations_[dest].lock_known = true;
   }
   listener_->NotifyLockUpdate(dest);
   return true;
@@ -75,7 +76,9 @@ bool CXptTable::SetLock(TSrcDest dest, TDestLock lock, const CProtocol* owner) {
 std::optional<TDestLock> CXptTable::GetLock(TSrcDest dest) {
   if (dest >= SC_MAX_DESTS) return std::nullopt;
   const MutexLock hold(mutex_);
-  return destinations_[dest].lock;
+  const Destination& row = destinations_[dest];
+  if (systemMode == TSystemMode::BRIDGE && !row.lock_known) return std::nullopt;
+  return row.lock;
 }
 
 const CProtocol* CXptTable::GetLockOwner(TSrcDest dest) {

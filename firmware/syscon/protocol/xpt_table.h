@@ -38,6 +38,8 @@ class CXptTable : Pinned {
   const CProtocol* GetOwner(TSrcDest dest, u32 level);
 
   bool SetLock(TSrcDest dest, TDestLock lock, const CProtocol* owner);
+  // Nothing in mode "bridge" until the router has told the lock: the core starts after the router, which may
+  // hold locks from before, and tells them only as its tallies come.
   std::optional<TDestLock> GetLock(TSrcDest dest);
   const CProtocol* GetLockOwner(TSrcDest dest);
 
@@ -49,6 +51,7 @@ class CXptTable : Pinned {
     std::array<const CProtocol*, SC_MAX_LEVELS> owners;
     TDestLock lock;
     const CProtocol* lock_owner;
+    bool lock_known;  // In mode "bridge", once the router has told it.
   };
 
   IProtocolManager* listener_ = nullptr;

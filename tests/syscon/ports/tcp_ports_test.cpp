@@ -1,6 +1,8 @@
 // The TCP ports alone, in the moments that a running core passes too quickly to be caught in.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "arch/cpu.h"
 #include "base/bytes.h"
 #include "sim/peers/host.h"
@@ -83,6 +85,33 @@ TEST_F(TcpPorts, AConnectionThatWasResetWhileItWaitedDisplacesNobody) {
   board.RunFor(200ms);
   EXPECT_EQ(Greeting(servers[0], *live), "hello");
   EXPECT_EQ(Greeting(servers[1], *other), "hello");
+}
+
+// A line that waited behind another's send to a peer that stopped reading was meant for that peer: when a
+// newcomer takes its place, the line reaches nobody, even once the port's user has taken notice of it.
+TEST_F(TcpPorts, ALineForAPeerThatLeftIsNotGivenToTheNext) {
+  constexpr int LEAST_URGENT = 31;
+  const auto stalled = Visit();
+  stalled->StallReading(true);
+  CServerSocket& port = servers[0];
+  board.Run([&] { port.CheckNewConnection(); });
+  static const std::vector<u8> answers(256 * 1024, 'A');  // More than the peer and the socket hold.
+  board.Spawn([&] { port.Send(answers); });
+  board.Spawn([&] { port.Send(bytes_of("stale")); }, LEAST_URGENT);
+  board.RunFor(100ms);
+
+  // The user looks for a new peer all the time, so that it notices before the waiting line is sent.
+  bool noticed = false;
+  board.Spawn(
+      [&] {
+        while (!port.CheckNewConnection()) cpu::spin(100 * cpu::SPIN_TURNS_PER_US);
+        noticed = true;
+      },
+      LEAST_URGENT - 1);
+  const auto newcomer = Visit();
+  ASSERT_TRUE(noticed);
+  EXPECT_TRUE(stalled->ended());
+  EXPECT_EQ(Greeting(port, *newcomer), "hello");
 }
 
 TEST_F(TcpPorts, AClientDropsAConnectionThatIsNoLongerWanted) {

@@ -11,6 +11,17 @@ namespace {
 
 using testing::Contains;
 using testing::ElementsAre;
+using testing::Not;
+
+Setup both_controllers() {
+  Setup setup = master();
+  setup.options.controllers = 2;
+  return setup;
+}
+
+bool core_started(Studio& studio, Slot slot) {
+  return studio.RunUntil([&] { return studio.console(slot).Contains("Start requested"); }, 60s);
+}
 
 TEST(CoreRouting, LearnsTheRoutersRoutesAtStartAndFollowsItsOtherPorts) {
   Studio studio;
@@ -157,10 +168,8 @@ TEST(CoreRouting, DrivesAnotherRouterThroughItsMapInPlaceOfTheLocalOne) {
 }
 
 TEST(CoreRouting, CarriesOnFromTheStandbyWithTheSameRoutes) {
-  auto setup = master();
-  setup.options.controllers = 2;
-  Studio studio(setup);
-  ASSERT_TRUE(studio.RunUntil([&] { return studio.console(Slot::BOTTOM).Contains("Start requested"); }, 60s));
+  Studio studio(both_controllers());
+  ASSERT_TRUE(core_started(studio, Slot::BOTTOM));
   studio.RunFor(CORE_START);
   ASSERT_EQ(studio.Open().Ask(".SV12,5"), ".UV012,005");
   studio.RunFor(1s);
@@ -171,6 +180,27 @@ TEST(CoreRouting, CarriesOnFromTheStandbyWithTheSameRoutes) {
   client.ReadAll();
   converse(client, {{".IV12", {".AV012,005"}}, {".SV12,6", {".UV012,006"}}});
   EXPECT_EQ(studio.InputAt(12), 6);
+}
+
+// The router keeps its locks over a power cut; the core starts again with none, and learns them from its
+// router's tallies after its other routes.
+TEST(CoreRouting, TellsNoLockThatItHasNotLearntFromTheRouter) {
+  Studio studio(both_controllers());
+  ASSERT_TRUE(core_started(studio, Slot::BOTTOM));
+  studio.RunFor(CORE_START);
+  ASSERT_EQ(studio.Open().Ask(".BL12"), ".BA012,255");
+  studio.RunFor(1s);
+  studio.bottom().PowerOff();
+  studio.console(Slot::BOTTOM).Clear();
+  studio.bottom().PowerOn();
+  ASSERT_TRUE(core_started(studio, Slot::BOTTOM));
+
+  Client client = studio.Connect(studio.bottom(), 25);
+  client.SendLine(".BI12");
+  const Lines heard = client.ReadLines(2s);
+  EXPECT_THAT(heard, Not(Contains(".BA012,000")));
+  EXPECT_THAT(heard, Contains(".BA012,255"));
+  EXPECT_EQ(client.Ask(".BI12"), ".BA012,255");
 }
 
 TEST(CoreRouting, InModeScRulesTheRouterFromItsOwnTable) {

@@ -1,0 +1,170 @@
+#include "tests/campaign/tallies.h"
+
+#include <algorithm>
+
+namespace zmx::test::campaign {
+namespace {
+
+// What the standby reads reaches the controller in control by the late path, within a second, and takes
+// effect there at once; the standby has tallied it already. Around a change of control as long again.
+constexpr sim::u64 STANDBY_LEAD = 25;
+
+// The writer tallies a batch as soon as it has handed it to the F-Link, and the cards make it at the next
+// switching point: the tally may reach its client before the batch reaches the cards, but not by more.
+constexpr sim::u64 CARDS_BEHIND = 1;
+
+// How many of an output's crosspoints a failure shows, and from how many switching points before the tally.
+constexpr size_t CARRIED_SHOWN = 12;
+
+}  // namespace
+
+TallyCheck::TallyCheck(Rig& rig, const Ledger& ledger, Reads& reads, Crew& crew)
+    : rig_(rig), ledger_(ledger), reads_(reads), carried_(OUTPUTS) {
+  for (TcpOperator& user : crew.tcp)
+    clients_.push_back({&user, user.slot(), {}, std::vector<size_t>(OUTPUTS)});
+  for (SerialOperator& user : crew.serial)
+    clients_.push_back({&user, user.slot(), {}, std::vector<size_t>(OUTPUTS)});
+  for (Client& client : clients_) {
+    client.user->OnTally([this, &client](Level level, int destination, int value, Time sent_after) {
+      Hear(client, level, destination, value, sent_after);
+    });
+  }
+  reads.OnCarried([this](int output, int input) {
+    carried_[static_cast<size_t>(output - 1)].push_back({reads_.points(), input});
+  });
+}
+
+TallyCheck::~TallyCheck() {
+  for (Client& client : clients_) client.user->OnTally({});
+  reads_.OnCarried({});
+}
+
+// Only the outputs' tallies name what the cards carry; the rest name what the router's table held.
+void TallyCheck::Hear(Client& client, Level level, int destination, int value, Time sent_after) {
+  if (!begun_) return;
+  const bool standby = !writer_ || (client.slot && client.slot != writer_);
+  const Heard tally{level,           destination, value,   rig_.now(), PointAt(sent_after),
+                    reads_.points(), standby,     !writer_};
+  if (level != VIDEO || destination > OUTPUTS) return CheckTable(client, tally);
+  client.waiting.push_back(tally);
+}
+
+// The campaign does not follow the router's table for these, but for what was asked: a lock or a monitor's
+// source names what was asked and read by then; a redundancy mode changes by itself between the automatic
+// ones and to the configuration's default, but to a manual one other than main only when asked.
+void TallyCheck::CheckTable(const Client& client, const Heard& tally) const {
+  const auto& [level, destination, value, when, sent, point, standby, unwritten] = tally;
+  const bool manual_only_when_asked = value == MANUAL_REDUNDANT || value == MANUAL_SHADOW;
+  bool right = ledger_.MayHave(level, destination, value, when);
+  if (level == VIDEO) right = right || value == 0;  // A monitor that another has displaced.
+  if (level == MODE) right = value >= 0 && value <= AUTO_SHADOW && (!manual_only_when_asked || right);
+  if (level == LOCK) right = right && (value == LOCKED || value == UNLOCKED);
+  if (!right) {
+    throw Violation(client.user->name(), " heard a tally of ", LEVEL_NAMES[level], ' ', value,
+                    " for destination ", destination, " at ", time_text(when),
+                    ", which no controller had read", ledger_.History(destination));
+  }
+}
+
+void TallyCheck::Poll() {
+  FollowControl();
+  const sim::u64 now = reads_.points();
+  if (point_times_.empty() || point_times_.back().first != now) point_times_.emplace_back(now, rig_.now());
+  for (Client& client : clients_) {
+    while (!client.waiting.empty()) {
+      const Heard& tally = client.waiting.front();
+      if (now < tally.point + STANDBY_LEAD || Left(tally)) break;
+      CheckCarried(client, tally, tally.point + (tally.standby ? STANDBY_LEAD : CARDS_BEHIND));
+      client.waiting.pop_front();
+    }
+  }
+}
+
+// The first crosspoint of its output, from that which the client's last tally of it named on, that the cards
+// were given by the bound, with the source that it names.
+void TallyCheck::CheckCarried(Client& client, const Heard& tally, sim::u64 bound) {
+  const std::vector<Carried>& carried = carried_[static_cast<size_t>(tally.destination - 1)];
+  size_t& named = client.named[static_cast<size_t>(tally.destination - 1)];
+  // What the cards were given last before it was sent, or what its last tally of that output named. What the
+  // controller in control takes reaches the standby by the same link, so the standby's table may trail the
+  // cards by as much as it may lead them.
+  const sim::u64 sent = tally.sent - (tally.standby ? std::min(tally.sent, STANDBY_LEAD) : 0);
+  const auto before_sent =
+      std::ranges::partition_point(carried, [&](const Carried& given) { return given.point < sent; });
+  const auto from = std::max(carried.begin() + static_cast<std::ptrdiff_t>(named),
+                             before_sent == carried.begin() ? before_sent : before_sent - 1);
+  const auto given = std::find_if(from, carried.end(), [&](const Carried& crosspoint) {
+    return crosspoint.point <= bound && crosspoint.input == tally.value;
+  });
+  // What the next controller loads may come long after the tallies that followed this one.
+  if (given != carried.end()) {
+    if (bound != OPEN) named = static_cast<size_t>(given - carried.begin());
+    return;
+  }
+  if ((bound == OPEN || tally.standby) && TableMayHave(tally)) return;
+  // Those around the tally, and that which the last one named.
+  const auto near = [&](const Carried& crosspoint) {
+    return crosspoint.point + CARRIED_SHOWN >= tally.point;
+  };
+  const size_t first =
+      std::min<size_t>(named, static_cast<size_t>(std::ranges::find_if(carried, near) - carried.begin()));
+  std::string shown;
+  for (size_t i = first; i < std::min(carried.size(), first + CARRIED_SHOWN); ++i) {
+    shown += text(i == named ? " [" : " ", carried[i].input, " at point ", carried[i].point,
+                  i == named ? "]" : "");
+  }
+  throw Violation(client.user->name(), " heard a tally of source ", tally.value, " for output ",
+                  tally.destination, " at ", time_text(tally.when), " (switching point ", tally.point,
+                  ", sent after ", tally.sent, "), which the cards were not given ",
+                  bound == OPEN ? "in the rest of the round" : text("by switching point ", bound),
+                  " since it was sent or what its last tally of that output named",
+                  tally.standby || bound == OPEN ? ", nor had a controller read it" : "",
+                  "; the cards were given", shown, ledger_.History(tally.destination));
+}
+
+// What its router's table may have held: the round's first, or a take that a controller had read by then.
+// A Tlink take counts as read when it was sent.
+bool TallyCheck::TableMayHave(const Heard& tally) const {
+  return ledger_.MayHave(VIDEO, tally.destination, tally.value, tally.when) ||
+         ledger_.LastUnwatched(VIDEO, tally.destination, tally.value, tally.when);
+}
+
+// A controller's control line and its own idea of control may differ by a moment, so what may have been
+// sent within a standby's lead of a change of control, on either side, waits for the round's end.
+bool TallyCheck::Left(const Heard& tally) const {
+  return tally.unwritten || std::ranges::any_of(control_changes_, [&](sim::u64 change) {
+           return change + STANDBY_LEAD >= tally.sent && change <= tally.point + STANDBY_LEAD;
+         });
+}
+
+// The latest switching point seen by then; the campaign sees each a moment after it comes.
+sim::u64 TallyCheck::PointAt(Time when) const {
+  const auto later = std::ranges::upper_bound(point_times_, when, {}, &std::pair<sim::u64, Time>::second);
+  return later == point_times_.begin() ? round_began_ : std::prev(later)->first;
+}
+
+// A term of control ends when its controller loses control, and the next begins when one gains it.
+void TallyCheck::FollowControl() {
+  if (reads_.writer() == writer_) return;
+  writer_ = reads_.writer();
+  control_changes_.push_back(reads_.points());
+}
+
+void TallyCheck::Begin(const Table& table) {
+  FollowControl();
+  for (Client& client : clients_) {
+    for (const Heard& tally : std::exchange(client.waiting, {})) {
+      const sim::u64 lead = tally.standby ? STANDBY_LEAD : CARDS_BEHIND;
+      CheckCarried(client, tally, Left(tally) ? OPEN : tally.point + lead);
+    }
+    client.named.assign(OUTPUTS, 0);
+  }
+  round_began_ = reads_.points();
+  for (int output = 1; output <= OUTPUTS; ++output)
+    carried_[static_cast<size_t>(output - 1)] = {{round_began_, table.at(VIDEO, output)}};
+  control_changes_.clear();
+  point_times_.clear();
+  begun_ = true;
+}
+
+}  // namespace zmx::test::campaign
