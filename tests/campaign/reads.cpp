@@ -82,6 +82,8 @@ constexpr int LAST_BUS_LINE = 2048;
 constexpr int FIRST_BUS_LINE = LAST_BUS_LINE - MONITORS / MONITORS_A_LINE + 1;
 
 bool is_monitor(int destination) { return destination >= FIRST_MONITOR && destination <= DESTINATIONS; }
+// The studio frame's output monitors and input monitors take turns, from an output monitor.
+bool is_output_monitor(int destination) { return (destination - FIRST_MONITOR) % 2 == 0; }
 
 // The routers' names of their Ethernet ports.
 constexpr std::pair<std::string_view, u16> ROUTER_PORTS[] = {{"E1", 3737}, {"E2", 3738}};
@@ -146,7 +148,7 @@ void Reads::Poll() {
       Hear(note->slot, note->when, note->text);
     } else if (const Crosspoint* crosspoint = std::get_if<Crosspoint>(&heard)) {
       // It takes each batch of changes as it sends it, so it sends what was released meanwhile too.
-      run_.last = points_;
+      ExtendRun();
       if (crosspoint->output <= OUTPUTS) {
         Switch(VIDEO, crosspoint->output, crosspoint->input);
         if (carried_) carried_(crosspoint->output, crosspoint->input);
@@ -154,11 +156,11 @@ void Reads::Poll() {
         SwitchMonitor(crosspoint->output, crosspoint->input);
       }
     } else if (const Word* word = std::get_if<Word>(&heard)) {
-      run_.last = points_;  // The words follow the video of the same run.
+      ExtendRun();  // The words follow the video of the same run.
       Switch(MODE, word->output, mode_shown(word->output, word->word));
     } else if (std::holds_alternative<Announcement>(heard)) {
       if (next_run_) {
-        run_ = *std::exchange(next_run_, std::nullopt);
+        BeginRunOfCards(*std::exchange(next_run_, std::nullopt));
       } else {
         announced_early_ = true;
       }
@@ -209,13 +211,23 @@ void Reads::BeginRun(Slot slot, bool announced) {
   const sim::u64 since = std::exchange(began_in_[static_cast<size_t>(slot)], frames_);
   if (announced) {
     if (std::exchange(announced_early_, false)) {
-      run_ = run;
+      BeginRunOfCards(run);
     } else {
       next_run_ = run;
     }
   } else if (frames_ - since >= sim::References::FramesACount(OUTPUT_REFERENCE) / 2) {
-    run_ = run;
+    BeginRunOfCards(run);
   }
+}
+
+void Reads::BeginRunOfCards(Window run) {
+  run_ = run;
+  runs_.push_back(run);
+}
+
+void Reads::ExtendRun() {
+  run_.last = points_;
+  if (!runs_.empty()) runs_.back() = run_;
 }
 
 // A term of control ends when its controller loses control, and the next begins when one gains it.
@@ -483,6 +495,8 @@ void Reads::SwitchMonitor(int line, int input) {
 bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
   if (take.level != VIDEO) return false;
   const bool left = Left(take);
+  // An output monitor stops only another that shows the same output card, an input monitor only another
+  // that shows the same input card.
   const auto card_of = [](int value) { return (value - 1) / static_cast<int>(sim::SIGNALS_PER_CARD); };
   const auto counts = [](const RouterRead& read) { return read.level == VIDEO && !read.refused; };
   const auto released_with = [](const RouterRead& one, const RouterRead& other) {
@@ -498,13 +512,22 @@ bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
     }
     return first;
   };
+  // A writer that is late sets up in one run what its router released at several switching points, each
+  // destination once with its latest change: a take that may be due at a later one of them stops this one.
+  const auto later_in_run = [&](const RouterRead& later, const RouterRead& earlier) {
+    return later.due.last > earlier.due.last && std::ranges::any_of(runs_, [&](Window run) {
+             return later.due.Meets(run) && earlier.due.Meets(run);
+           });
+  };
   const auto stops = [&](const RouterRead& stopped) {
     for (auto read = router_reads_.lower_bound(FIRST_MONITOR); read != router_reads_.end(); ++read) {
       const RouterRead& other = read->second;
-      if (read->first == destination || !counts(other) || card_of(other.value) != card_of(stopped.value))
+      if (read->first == destination || is_output_monitor(read->first) != is_output_monitor(destination) ||
+          !counts(other) || card_of(other.value) != card_of(stopped.value))
         continue;
-      if (released_with(other, stopped) ? place(read->first, other) < place(destination, stopped)
-                                        : left && other.when >= stopped.when)
+      if (released_with(other, stopped)
+              ? place(read->first, other) < place(destination, stopped)
+              : (left && other.when >= stopped.when) || later_in_run(other, stopped))
         return true;
     }
     return false;
@@ -578,6 +601,7 @@ void Reads::CheckHandedOn() {
   }
   CheckLocks();
   router_reads_.clear();
+  runs_.clear();
   lock_reads_.clear();
   for (const Slot slot : SLOTS) {
     unfiled_[static_cast<size_t>(slot)].clear();

@@ -106,6 +106,8 @@ class Reads final : public Actor {
   unsigned TermAt(sim::u64 point) const;
   void FollowControl();
   void BeginRun(Slot slot, bool announced);
+  void BeginRunOfCards(Window run);
+  void ExtendRun();
   std::optional<std::string> UserOf(Slot slot, std::string_view port) const;
 
   Rig& rig_;
@@ -136,6 +138,7 @@ class Reads final : public Actor {
   // what its router released before it began, and takes each batch as it sends it, so a run that lasts sends
   // what was released meanwhile too. A monitor's crosspoints are no run's video.
   Window run_{0, 0};                // The switching points whose releases the video now heard may carry.
+  std::vector<Window> runs_;        // Those of the runs of this round, each as far as it went.
   std::optional<Window> next_run_;  // Begun, and its count not yet heard.
   bool announced_early_ = false;    // A count heard before the writer noted its run.
   sim::u64 taken_ = 0;              // The latest switching point released when the last run began.
