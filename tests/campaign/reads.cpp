@@ -490,8 +490,9 @@ void Reads::SwitchMonitor(int line, int input) {
 // A monitor that shows a card stops any other that shows it. The writer sets up what its router released at
 // one switching point from the last to the first, a destination at the place of its first take there, so a
 // take of another monitor of the same card that it sets up after this one stops it at once, and so each take
-// of this monitor before it there. A monitor take left to a later controller, which loads the routes of its
-// table, is stopped by such a take set up after it at any later switching point too.
+// of this monitor before it there, and the partner's that the router's take outranked. A monitor take left to
+// a later controller, which loads the routes of its table, is stopped by such a take set up after it at any
+// later switching point too.
 bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
   if (take.level != VIDEO) return false;
   const bool left = Left(take);
@@ -532,11 +533,15 @@ bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
     }
     return false;
   };
+  // This take, a later one of this monitor, or one of the partner's due with it, which may rank after it.
+  const auto replaces = [&](const RouterRead& same) {
+    const bool partners = same.reader != take.reader && same.due.Meets(take.due);
+    return counts(same) && (same.when >= take.when || partners) &&
+           (left || released_with(same, take) || partners);
+  };
   const auto [first, end] = router_reads_.equal_range(destination);
-  return std::any_of(first, end, [&](const auto& same) {
-    return counts(same.second) && same.second.when >= take.when &&
-           (left || released_with(same.second, take)) && stops(same.second);
-  });
+  return std::any_of(first, end,
+                     [&](const auto& same) { return replaces(same.second) && stops(same.second); });
 }
 
 // A core hands on only the latest of what it passed for a destination meanwhile. Gives the number of the
