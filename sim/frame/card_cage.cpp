@@ -154,8 +154,10 @@ void CardCage::WriteToAll(u8 space, u16 index, u16 value) {
     if (announcement_listener_) announcement_listener_(index, value);
     for (CrosspointCard* card : crosspoints_) card->Announce(index, value);
   } else if (section < REDUNDANCY_SPACES && index < OUTPUTS_PER_SPACE) {
+    const unsigned output = section * OUTPUTS_PER_SPACE + index;
+    if (redundancy_listener_) redundancy_listener_(static_cast<int>(output + 1), value);
     const auto tell = [&](auto* card) {
-      if (card->running()) card->SetRedundancy(section * OUTPUTS_PER_SPACE + index, {value});
+      if (card->running()) card->SetRedundancy(output, {value});
     };
     std::ranges::for_each(crosspoints_, tell);
     std::ranges::for_each(outputs_, tell);

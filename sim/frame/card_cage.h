@@ -50,6 +50,10 @@ class CardCage final : public FLinkBus::Listener, VideoPaths, Pinned {
   void OnCrosspoint(std::function<void(int line, int input)> listener) {
     crosspoint_listener_ = std::move(listener);
   }
+  // Hears each redundancy control word that a broadcast gives an output (from 1), as it arrives.
+  void OnRedundancyWord(std::function<void(int output, u16 word)> listener) {
+    redundancy_listener_ = std::move(listener);
+  }
   // Hears each switching point's count that a broadcast announces: those that follow it wait for that one.
   void OnAnnouncement(std::function<void(unsigned reference, unsigned count)> listener) {
     announcement_listener_ = std::move(listener);
@@ -78,6 +82,7 @@ class CardCage final : public FLinkBus::Listener, VideoPaths, Pinned {
   std::vector<CrosspointCard*> crosspoints_;
 
   std::function<void(int line, int input)> crosspoint_listener_;
+  std::function<void(int output, u16 word)> redundancy_listener_;
   std::function<void(unsigned reference, unsigned count)> announcement_listener_;
   std::optional<Time> last_change_;
   std::optional<Time> last_read_;

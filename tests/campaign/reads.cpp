@@ -42,6 +42,50 @@ constexpr Time CORE_TO_ROUTER = 2s;
 // A router reads a Tlink take this soon after it was sent.
 constexpr Time TLINK_READING = 1s;
 
+// The studio frame's route map: crosspoint card 1 feeds outputs 1-288 and card 2 the others, and card 3 is
+// the redundant path of every output. So every mode has a path to show, and the writer sends its word.
+constexpr int LAST_OUTPUT_OF_FIRST_CARD = 288;
+constexpr int REDUNDANT_CARD = 3;
+// A redundancy control word has a bit for each crosspoint card of a set of three that is connected to the
+// output, one for each that it shows, and one for an automatic mode.
+constexpr int CARDS_A_SET = 3;
+constexpr u16 SHOWN = 0x01;
+constexpr u16 CONNECTED = 0x08;
+constexpr u16 AUTOMATIC = 0x80;
+
+// The main path is always connected, the redundant one in its own modes and in shadow.
+u16 word_of(int output, int mode) {
+  const int main_card = output <= LAST_OUTPUT_OF_FIRST_CARD ? 1 : 2;
+  const auto of_card = [](u16 bit, int card) { return static_cast<u16>(bit << (card - 1) % CARDS_A_SET); };
+  const bool redundant_shown = mode == MANUAL_REDUNDANT || mode == AUTO_REDUNDANT;
+  u16 word = of_card(CONNECTED, main_card) | of_card(SHOWN, redundant_shown ? REDUNDANT_CARD : main_card);
+  if (redundant_shown || mode == MANUAL_SHADOW || mode == AUTO_SHADOW)
+    word |= of_card(CONNECTED, REDUNDANT_CARD);
+  if (mode >= AUTO_MAIN) word |= AUTOMATIC;
+  return word;
+}
+
+// The mode that a word gives an output, or 0 when it gives none.
+int mode_shown(int output, u16 word) {
+  for (int mode = MANUAL_MAIN; mode <= AUTO_SHADOW; ++mode) {
+    if (word_of(output, mode) == word) return mode;
+  }
+  return 0;
+}
+
+// The monitors are the last destinations. Each two of them share a line of the monitor bus, counted down from
+// the crosspoint cards' last, which carries the signal that the monitor shows: an input's or an output's of
+// the same number, as the monitor cards select it.
+constexpr int MONITORS = 16;
+constexpr int FIRST_MONITOR = DESTINATIONS - MONITORS + 1;
+constexpr int MONITORS_A_LINE = 2;
+constexpr int LAST_BUS_LINE = 2048;
+constexpr int FIRST_BUS_LINE = LAST_BUS_LINE - MONITORS / MONITORS_A_LINE + 1;
+
+bool is_monitor(int destination) { return destination >= FIRST_MONITOR && destination <= DESTINATIONS; }
+// The studio frame's output monitors and input monitors take turns, from an output monitor.
+bool is_output_monitor(int destination) { return (destination - FIRST_MONITOR) % 2 == 0; }
+
 // The routers' names of their Ethernet ports.
 constexpr std::pair<std::string_view, u16> ROUTER_PORTS[] = {{"E1", 3737}, {"E2", 3738}};
 
@@ -81,6 +125,7 @@ Reads::Reads(Rig& rig, Ledger& ledger) : rig_(rig), ledger_(ledger) {
     });
   }
   rig.cards().OnCrosspoint([this](int line, int input) { heard_.emplace_back(Crosspoint{line, input}); });
+  rig.cards().OnRedundancyWord([this](int output, u16 word) { heard_.emplace_back(Word{output, word}); });
   rig.cards().OnAnnouncement([this](unsigned reference, unsigned /*count*/) {
     if (reference == OUTPUT_REFERENCE) heard_.emplace_back(Announcement{});
   });
@@ -92,6 +137,7 @@ Reads::Reads(Rig& rig, Ledger& ledger) : rig_(rig), ledger_(ledger) {
 Reads::~Reads() {
   for (const Slot slot : SLOTS) rig_.controller(slot).chip().core().OnNote({});
   rig_.cards().OnCrosspoint({});
+  rig_.cards().OnRedundancyWord({});
   rig_.references().Watch({});
   rig_.cards().OnAnnouncement({});
 }
@@ -102,14 +148,20 @@ void Reads::Poll() {
     if (const Note* note = std::get_if<Note>(&heard)) {
       Hear(note->slot, note->when, note->text);
     } else if (const Crosspoint* crosspoint = std::get_if<Crosspoint>(&heard)) {
-      if (crosspoint->output > OUTPUTS) continue;  // A monitor's.
       // It takes each batch of changes as it sends it, so it sends what was released meanwhile too.
-      run_.last = points_;
-      Switch(crosspoint->output, crosspoint->input);
-      if (carried_) carried_(crosspoint->output, crosspoint->input);
+      ExtendRun();
+      if (crosspoint->output <= OUTPUTS) {
+        Switch(VIDEO, crosspoint->output, crosspoint->input);
+        if (carried_) carried_(crosspoint->output, crosspoint->input);
+      } else {
+        SwitchMonitor(crosspoint->output, crosspoint->input);
+      }
+    } else if (const Word* word = std::get_if<Word>(&heard)) {
+      ExtendRun();  // The words follow the video of the same run.
+      Switch(MODE, word->output, mode_shown(word->output, word->word));
     } else if (std::holds_alternative<Announcement>(heard)) {
       if (next_run_) {
-        run_ = *std::exchange(next_run_, std::nullopt);
+        BeginRunOfCards(*std::exchange(next_run_, std::nullopt));
       } else {
         announced_early_ = true;
       }
@@ -160,13 +212,23 @@ void Reads::BeginRun(Slot slot, bool announced) {
   const sim::u64 since = std::exchange(began_in_[static_cast<size_t>(slot)], frames_);
   if (announced) {
     if (std::exchange(announced_early_, false)) {
-      run_ = run;
+      BeginRunOfCards(run);
     } else {
       next_run_ = run;
     }
   } else if (frames_ - since >= sim::References::FramesACount(OUTPUT_REFERENCE) / 2) {
-    run_ = run;
+    BeginRunOfCards(run);
   }
+}
+
+void Reads::BeginRunOfCards(Window run) {
+  run_ = run;
+  runs_.push_back(run);
+}
+
+void Reads::ExtendRun() {
+  run_.last = points_;
+  if (!runs_.empty()) runs_.back() = run_;
 }
 
 // A term of control ends when its controller loses control, and the next begins when one gains it.
@@ -256,7 +318,7 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
   }
 }
 
-// The takes of outputs, whose crosspoints the cards are told of; a monitor's take sets other crosspoints. A
+// The takes of outputs on the video and redundancy levels, and of monitors, which the cards are told of. A
 // refused list may still have given the cards some of its takes: it is refused when any of them is, and the
 // others go on. What it reads comes with the ledger's number of each request, where that is known.
 void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_view line, bool refused,
@@ -269,13 +331,17 @@ void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_
       HearLock(slot, when, user, request, refused);
       continue;
     }
-    if (request.level != VIDEO || request.destination < 1 || request.destination > OUTPUTS) continue;
+    const bool output = request.destination >= 1 && request.destination <= OUTPUTS;
+    if (!(request.level == VIDEO && (output || is_monitor(request.destination))) &&
+        !(request.level == MODE && output))
+      continue;
     if (!refused) {
       const std::optional<sim::u64> maybe_filed = MaybeFiled(slot);
       const sim::u64 late = writer_ != slot ? LATE_POINTS : 0;
       unfiled_[static_cast<size_t>(slot)].push_back(router_reads_.emplace(
           request.destination, RouterRead{.when = when,
                                           .reader = slot,
+                                          .level = request.level,
                                           .port = user,
                                           .value = request.value,
                                           .number = numbers[i],
@@ -289,8 +355,8 @@ void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_
     }
     const auto [first, end] = router_reads_.equal_range(request.destination);
     const auto same = [&](const auto& read) {
-      return read.second.reader == slot && read.second.port == user && read.second.value == request.value &&
-             !read.second.refused && !read.second.in_refused_list;
+      return read.second.reader == slot && read.second.level == request.level && read.second.port == user &&
+             read.second.value == request.value && !read.second.refused && !read.second.in_refused_list;
     };
     const auto latest =
         std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), same);
@@ -320,7 +386,7 @@ void Reads::HearLock(Slot slot, Time when, const std::string& user, const Reques
 void Reads::CheckLocks() const {
   for (const auto& [output, take] : router_reads_) {
     const auto found = lock_reads_.find(output);
-    if (take.refused || take.in_refused_list || found == lock_reads_.end()) continue;
+    if (take.level != VIDEO || take.refused || take.in_refused_list || found == lock_reads_.end()) continue;
     const auto before = [&](const LockRead& lock) { return lock.when <= take.when && !lock.refused; };
     const auto latest = std::ranges::find_if(found->second | std::views::reverse, before);
     if (latest == found->second.rend() || latest->lost || latest->value != LOCKED ||
@@ -405,28 +471,25 @@ unsigned Reads::TermAt(sim::u64 point) const {
   return term;
 }
 
-// The cards are given an output's input in a run of the writer's. That carries out each take of that output
-// that was due in the run, if it is that take's input, or that of another due there which ranks after it: a
-// later one of the same router, or one of its partner's. What a Tlink panel asks for counts from when it was
-// sent.
-void Reads::Switch(int output, int input) {
-  const auto [first, end] = router_reads_.equal_range(output);
-  const std::optional<Time> unwatched = ledger_.LastUnwatched(VIDEO, output, input);
+// The cards are given a destination's value on one level in a run of the writer's: an output's input, its
+// redundancy mode, or the signal that a monitor shows. That carries out each take of that destination and
+// level that was due in the run, if it is that take's value, or that of another due there which ranks after
+// it: a later one of the same router, or one of its partner's. What a Tlink panel asks for counts from when
+// it was sent.
+void Reads::Switch(Level level, int destination, int value) {
+  const auto [first, end] = router_reads_.equal_range(destination);
+  const std::optional<Time> unwatched = ledger_.LastUnwatched(level, destination, value);
   for (auto read = first; read != end; ++read) {
     RouterRead& due = read->second;
-    if (due.carried || due.refused) continue;
-    // A take is due in the term of control at its first switching point. If that term had nobody to write
-    // the cards, or ended before its writer can have written it, it is left to a later controller in
-    // control, which loads every card with its table.
+    if (due.level != level || due.carried || due.refused) continue;
     const unsigned term = TermAt(due.due.first);
-    const bool changed = term < control_ && terms_[term + 1].began <= due.due.last + RELEASE_POINTS;
     const bool exact = term == control_ && terms_[term].writer && due.due.Meets(run_);
-    const bool left = term < control_ && (changed || !terms_[term].writer);
+    const bool left = Left(due);
     if (!exact && !left) continue;
     // The takes of its router after it in the map were read after it.
     bool after = false;
     const auto replaces = [&](const RouterRead& later) {
-      if (later.value != input || later.refused) return false;
+      if (later.level != level || later.value != value || later.refused) return false;
       if (left) return later.when >= due.when || (later.reader != due.reader && later.due.Meets(due.due));
       return later.due.Meets(run_) && (later.reader != due.reader || after);
     };
@@ -438,9 +501,84 @@ void Reads::Switch(int output, int input) {
         replaced = replaces(other->second);
       }
     }
-    if (input == due.value || replaced || (unwatched && *unwatched >= due.when - TLINK_READING))
+    if (value == due.value || replaced || (unwatched && *unwatched >= due.when - TLINK_READING))
       due.done = due.carried = true;
   }
+}
+
+// A take is due in the term of control at its first switching point. If that term had nobody to write the
+// cards, or ended before its writer can have written it, it is left to a later controller in control, which
+// loads every card with its table.
+bool Reads::Left(const RouterRead& due) const {
+  const unsigned term = TermAt(due.due.first);
+  const bool changed = term < control_ && terms_[term + 1].began <= due.due.last + RELEASE_POINTS;
+  return term < control_ && (changed || !terms_[term].writer);
+}
+
+// A line of the monitor bus shows the signal of both monitors that share it: which of them it is, only the
+// monitor cards' selections tell.
+void Reads::SwitchMonitor(int line, int input) {
+  if (line < FIRST_BUS_LINE || line > LAST_BUS_LINE) return;  // A chain between the monitor cards.
+  const int first = FIRST_MONITOR + (LAST_BUS_LINE - line) * MONITORS_A_LINE;
+  for (int destination = first; destination < first + MONITORS_A_LINE; ++destination)
+    Switch(VIDEO, destination, input);
+}
+
+// A monitor that shows a card stops any other that shows it. The writer sets up what its router released at
+// one switching point from the last to the first, a destination at the place of its first take there, so a
+// take of another monitor of the same card that it sets up after this one stops it at once, and so each take
+// of this monitor before it there, and the partner's that the router's take outranked. A monitor take left to
+// a later controller, which loads the routes of its table, is stopped by such a take set up after it at any
+// later switching point too.
+bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
+  if (take.level != VIDEO) return false;
+  const bool left = Left(take);
+  // An output monitor stops only another that shows the same output card, an input monitor only another
+  // that shows the same input card.
+  const auto card_of = [](int value) { return (value - 1) / static_cast<int>(sim::SIGNALS_PER_CARD); };
+  const auto counts = [](const RouterRead& read) { return read.level == VIDEO && !read.refused; };
+  const auto released_with = [](const RouterRead& one, const RouterRead& other) {
+    return one.reader == other.reader && one.due.last == other.due.last && one.due.last != UNFILED.last;
+  };
+  // When the writer reaches that destination among those released with the read.
+  const auto place = [&](int of, const RouterRead& read) {
+    Time first = read.when;
+    const auto [begin, end] = router_reads_.equal_range(of);
+    for (auto same = begin; same != end; ++same) {
+      if (counts(same->second) && released_with(same->second, read))
+        first = std::min(first, same->second.when);
+    }
+    return first;
+  };
+  // A writer that is late sets up in one run what its router released at several switching points, each
+  // destination once with its latest change: a take that may be due at a later one of them stops this one.
+  const auto later_in_run = [&](const RouterRead& later, const RouterRead& earlier) {
+    return later.due.last > earlier.due.last && std::ranges::any_of(runs_, [&](Window run) {
+             return later.due.Meets(run) && earlier.due.Meets(run);
+           });
+  };
+  const auto stops = [&](const RouterRead& stopped) {
+    for (auto read = router_reads_.lower_bound(FIRST_MONITOR); read != router_reads_.end(); ++read) {
+      const RouterRead& other = read->second;
+      if (read->first == destination || is_output_monitor(read->first) != is_output_monitor(destination) ||
+          !counts(other) || card_of(other.value) != card_of(stopped.value))
+        continue;
+      if (released_with(other, stopped)
+              ? place(read->first, other) < place(destination, stopped)
+              : (left && other.when >= stopped.when) || later_in_run(other, stopped))
+        return true;
+    }
+    return false;
+  };
+  // This take, a later one of this monitor, or one of the partner's due with it, which may rank after it.
+  const auto replaces = [&](const RouterRead& same) {
+    const bool partners = same.reader != take.reader && same.due.Meets(take.due);
+    return counts(same) && (same.when >= take.when || partners) &&
+           (left || released_with(same, take) || partners);
+  };
+  const auto [first, end] = router_reads_.equal_range(destination);
+  return std::any_of(first, end,
+                     [&](const auto& same) { return replaces(same.second) && stops(same.second); });
 }
 
 // A core hands on only the latest of what it passed for a destination meanwhile. Gives the number of the
@@ -490,7 +628,7 @@ void Reads::CheckHandedOn() {
   // Both controllers read a line that they share: the request reached the cards if either read of it did.
   const auto waiting = [this](const auto& entry) {
     const auto& [output, read] = entry;
-    if (read.done) return false;
+    if (read.done || (is_monitor(output) && MonitorStopped(output, read))) return false;
     const auto [first, end] = router_reads_.equal_range(output);
     return std::none_of(first, end, [&](const auto& other) {
       return read.number && other.second.number == read.number && other.second.reader != read.reader &&
@@ -498,12 +636,14 @@ void Reads::CheckHandedOn() {
     });
   };
   for (const auto& [output, read] : router_reads_ | std::views::filter(waiting)) {
-    throw Violation("the ", sim::slot_name(read.reader), " router read source ", read.value, " for output ",
-                    output, " from ", read.port, " at ", time_text(read.when),
-                    ", and the cards were not given it after its switching point", ledger_.History(output));
+    throw Violation("the ", sim::slot_name(read.reader), " router read ", LEVEL_NAMES[read.level], ' ',
+                    read.value, " for destination ", output, " from ", read.port, " at ",
+                    time_text(read.when), ", and the cards were not given it after its switching point",
+                    ledger_.History(output));
   }
   CheckLocks();
   router_reads_.clear();
+  runs_.clear();
   for (const Slot slot : SLOTS) {
     unfiled_[static_cast<size_t>(slot)].clear();
     unfiled_locks_[static_cast<size_t>(slot)].clear();

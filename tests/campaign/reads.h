@@ -5,9 +5,11 @@
 // once by two ports are known in the order in which they go. A router notes each frame under which it files
 // what it read, and the campaign hears the frame's references and what the cards are sent: a take of an
 // output that a router reads must reach the cards at the switching point at which it is due, unless the
-// router refuses it or another take of that output due there goes to the cards in its place. A take from a
-// line that both controllers share is one request read twice: it reaches the cards once. While a lock that a
-// router read is in force, a take of its destination from another port is refused.
+// router refuses it or another take of that output due there goes to the cards in its place. So must a take
+// of an output's redundancy mode, as the word that tells the cards its paths, and a monitor's take, as the
+// crosspoint of its line of the monitor bus. A take from a line that both controllers share is one request
+// read twice: it reaches the cards once. While a lock that a router read is in force, a take of its
+// destination from another port is refused.
 #pragma once
 
 #include <deque>
@@ -69,6 +71,7 @@ class Reads final : public Actor {
   struct RouterRead {
     Time when;
     Slot reader;
+    Level level;
     std::string port;
     int value;
     std::optional<unsigned> number;       // The ledger's number of the request, when it is known.
@@ -100,7 +103,10 @@ class Reads final : public Actor {
   void Restart(Slot slot);
   void HearRouter(Slot slot, Time when, std::string_view port, std::string_view line, bool refused,
                   std::span<const std::optional<unsigned>> numbers = {});
-  void Switch(int output, int input);
+  void Switch(Level level, int destination, int value);
+  bool Left(const RouterRead& due) const;
+  void SwitchMonitor(int line, int input);
+  bool MonitorStopped(int destination, const RouterRead& take) const;
   void HearLock(Slot slot, Time when, const std::string& user, const Request& request, bool refused);
   void CheckLocks() const;
   void File(Slot slot, unsigned count);
@@ -109,6 +115,8 @@ class Reads final : public Actor {
   unsigned TermAt(sim::u64 point) const;
   void FollowControl();
   void BeginRun(Slot slot, bool announced);
+  void BeginRunOfCards(Window run);
+  void ExtendRun();
   std::optional<std::string> UserOf(Slot slot, std::string_view port) const;
 
   Rig& rig_;
@@ -122,12 +130,16 @@ class Reads final : public Actor {
     int output;
     int input;
   };
+  struct Word {
+    int output;
+    u16 word;
+  };
   struct Tick {
     sim::References::Tick tick;
   };
   struct Announcement {};
   // Since the last step, in the order they came.
-  std::vector<std::variant<Note, Crosspoint, Tick, Announcement>> heard_;
+  std::vector<std::variant<Note, Crosspoint, Word, Tick, Announcement>> heard_;
   // Of the outputs' reference: the frames and the switching points so far.
   sim::u64 frames_ = 0;
   sim::u64 points_ = 0;
@@ -135,6 +147,7 @@ class Reads final : public Actor {
   // what its router released before it began, and takes each batch as it sends it, so a run that lasts sends
   // what was released meanwhile too. A monitor's crosspoints are no run's video.
   Window run_{0, 0};                // The switching points whose releases the video now heard may carry.
+  std::vector<Window> runs_;        // Those of the runs of this round, each as far as it went.
   std::optional<Window> next_run_;  // Begun, and its count not yet heard.
   bool announced_early_ = false;    // A count heard before the writer noted its run.
   sim::u64 taken_ = 0;              // The latest switching point released when the last run began.

@@ -97,6 +97,31 @@ TEST(Monitor, AControllerThatIsStillStartingLearnsOfAMonitorThatWasStopped) {
   EXPECT_EQ(bottom.Ask(".IV1731"), top.Ask(".IV1731"));
 }
 
+// Outputs 19-36 have one card, so each of these takes stops the monitor that showed it before. The stop
+// asks for a refresh of the stopped monitor, which goes out at the next whole second; the last take falls
+// due at one of the switching points around it.
+TEST(Monitor, ARefreshNeverBringsBackAMonitorThatALaterTakeStopped) {
+  Frame frame = Frame::Started(one_controller());
+  Client client = frame.Connect(frame.top(), 3737);
+  for (const sim::Time lead : {10ms, 30ms, 50ms, 70ms, 90ms, 110ms}) {
+    SCOPED_TRACE(testing::Message() << "sent " << lead.count() / 1'000'000 << " ms before the second");
+    const sim::Time second = std::chrono::ceil<std::chrono::seconds>(frame.now()) + 1s;
+    frame.RunFor(second - frame.now());
+    for (const auto& [take, tally] : {std::pair{".SV1729,20", ".UV1729,020"},
+                                      {".SV1731,21", ".UV1731,021"},
+                                      {".SV1729,33", ".UV1729,033"}}) {
+      client.SendLine(take);
+      client.ReadThrough(tally);
+    }
+    frame.RunFor(second + 1s - lead - frame.now());
+    client.SendLine(".SV1731,34");
+    frame.RunFor(3s);
+    client.ReadAll();
+    EXPECT_EQ(client.Ask(".IV1731"), ".AV1731,034");
+    EXPECT_EQ(client.Ask(".IV1729"), ".AV1729,000");
+  }
+}
+
 TEST(Monitor, WithoutAMonitorCardItsDestinationsAreStillStoredAndTallied) {
   auto setup = one_controller();
   // Said before them, it would keep the destinations from being loaded at all.

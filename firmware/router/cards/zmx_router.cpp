@@ -8,6 +8,7 @@
 #include "report/logger.h"
 #include "router/cards/router_locks.h"
 #include "router/config/config_manager.h"
+#include "router/take/take_notes.h"
 #include "router/take/timing_planes.h"
 
 namespace zmx {
@@ -136,7 +137,8 @@ void CZMXRouter::ApplyRedundancyDefaults() {
     u16 mode = 0;
     if (has_redundant_route(config, output) || !multimaster_.GetXpt(output, LEVEL_BIT_REDUNDANCY, &mode))
       continue;
-    if (mode != wanted) multimaster_.MM_SetXpt_SINGLE(output, wanted, LEVEL_REDUNDANCY);
+    if (mode != wanted && multimaster_.MM_SetXpt_SINGLE(output, wanted, LEVEL_REDUNDANCY))
+      note_own_mode_take(output, wanted);
   }
 }
 

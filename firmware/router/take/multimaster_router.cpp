@@ -159,6 +159,7 @@ void CZmxMultiMasterRouter::SendTakes(TSwitchReference reference, u32 frame_coun
 // Once a second. A refresh carries the stored value, so it must give way to any real change.
 void CZmxMultiMasterRouter::SendRefreshes(TSwitchReference reference, u32 frame_count) {
   if (frame_count != 0) return;
+  ++lanes_[reference].refresh_round;
   PendingXptQueue& refreshes = lanes_[reference].refreshes;
   for (const TLevelIdx level : ALL_LEVELS) {
     while (!refreshes.IsEmpty(level)) {
@@ -224,11 +225,14 @@ void CZmxMultiMasterRouter::OnSwitchPoint(TSwitchReference reference, u32 frame_
   if (wake) sema_post(&lane.writer_wakeup);
 }
 
-void CZmxMultiMasterRouter::SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx level) {
+void CZmxMultiMasterRouter::SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx level, u32 priority) {
   ZMX_ASSERT(output < MAX_DESTS);
   ZMX_ASSERT(level < MAX_LEVS);
   Lane& lane = LaneOf(output);
   const bool is_monitor_route = level == LEVEL_VIDEO && router_->IsServedByMonitorCard(output);
+  // Own and partner's alike: the addresses lie below the handicap.
+  const bool is_refresh = (priority & REFRESH_HANDICAP) != 0;
+  if (is_monitor_route) refresh_due_in_[output] = is_refresh ? lane.refresh_round : NO_ROUND;
   (is_monitor_route ? lane.monitors : lane.hardware).Push(level, {output, source});
   lane.wake = true;
 }
@@ -245,7 +249,21 @@ void CZmxMultiMasterRouter::ClearModified(std::span<const TSrcDest> destinations
 void CZmxMultiMasterRouter::StopMonitor(TSrcDest destination) {
   const bool was_routed = table_.Get(destination, LEVEL_VIDEO) != NO_SOURCE;
   route_table_set(destination, NO_SOURCE, LEVEL_VIDEO);
+  {
+    const MutexLock hold(mutex_);
+    if (!setting_up_refresh_) stopped_in_[destination] = LaneOf(destination).refresh_round;
+  }
   if (was_routed) RefreshXpt(destination, LEVEL_VIDEO);
+}
+
+// Refreshes are filed at the start of a switching point, before the writer sets up what is due there, and
+// fall due at the next one: a stop in either round came after the refresh had read the table.
+bool CZmxMultiMasterRouter::StartMonitorSetUp(TSrcDest destination) {
+  if (destination >= MAX_DESTS) return false;
+  const MutexLock hold(mutex_);
+  const u32 due_in = refresh_due_in_[destination];
+  setting_up_refresh_ = due_in != NO_ROUND;
+  return !setting_up_refresh_ || stopped_in_[destination] < due_in;
 }
 
 bool CZmxMultiMasterRouter::HasChangeOnItsWay(TSrcDest destination, TLevelIdx level) const {

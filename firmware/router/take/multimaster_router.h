@@ -81,8 +81,12 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
   // These are in the route table. They stay marked as modified while a later change is on its way.
   void ClearModified(std::span<const TSrcDest> destinations, TLevelIdx level);
 
-  // Another monitor's take has ended this one's route.
+  // Another monitor's set-up has ended this one's route.
   void StopMonitor(TSrcDest destination);
+  // The writer is about to set up a monitor's route. A refresh carries what was stored when it was filed:
+  // when a take has stopped the monitor since, it would start the monitor again, and stop the one whose take
+  // stopped it. False for such a refresh, which is not to be set up.
+  bool StartMonitorSetUp(TSrcDest destination);
 
   // ---- For the FPGA's interrupt thread ----
 
@@ -106,6 +110,7 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
  private:
   // A request's priority is the address of its controller, the lower winning. These make it weaker.
   static constexpr u32 REFRESH_HANDICAP = 64;
+  static constexpr u32 NO_ROUND = 0;
   static constexpr u32 STARTUP_HANDICAP = 128;
 
   using CallBatch = XptBatch<288>;
@@ -116,6 +121,7 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
     PendingXptQueue refreshes;
     PendingXptQueue hardware;
     PendingXptQueue monitors;
+    u32 refresh_round = NO_ROUND + 1;  // Counts the switching points at which refreshes are filed.
     bool wake = false;
     semaphore writer_wakeup;
     kthread writer;
@@ -146,7 +152,7 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
   void SendTakes(TSwitchReference reference, u32 frame_count);
   void SendRefreshes(TSwitchReference reference, u32 frame_count);
   void FileAndAnnounce(const CallBatch& batch, TLevelIdx level, u32 priority, FrameCounts counts);
-  void SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx level) override;
+  void SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx level, u32 priority) override;
   void InitStartupSync();
   void StartupSyncStep(TSwitchReference reference);
   void ApplyStartupTable();
@@ -160,6 +166,12 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
   RouteTable table_;
   TModifiedXptTable modified_;
   std::array<Lane, SWITCHING_REFS> lanes_;
+  // By monitor destination, in its lane's refresh rounds: when the refresh that waits for the writer fell
+  // due, and when it was last stopped.
+  std::array<u32, MAX_DESTS> refresh_due_in_{};
+  std::array<u32, MAX_DESTS> stopped_in_{};
+  // What the writer sets up: a refresh stops others as the take that it repeats did, and overtakes nothing.
+  bool setting_up_refresh_ = false;
   StartupSync startup_;
   CZmxRPCClient partner_;
 

@@ -60,7 +60,7 @@ void CZmxMultiMasterRouter::ApplyStartupTable() {
       const u16 value = offered.value_or(table_.Get(destination, level));
       modified_.Mark(level, destination, value);
       table_.Set(destination, value, level, /*quiet=*/true);
-      SendXptUpdate(destination, value, level);
+      SendXptUpdate(destination, value, level, OwnPriority());
     }
   }
 }

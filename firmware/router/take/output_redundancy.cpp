@@ -8,6 +8,7 @@
 #include "router/cards/router_locks.h"
 #include "router/cards/signal_status.h"
 #include "router/cards/zmx_router.h"
+#include "router/take/take_notes.h"
 
 namespace zmx {
 namespace {
@@ -326,7 +327,9 @@ const CFLinkZMXXpt* OutputRedundancy::FindXptCard(u16 id, bool must_be_present) 
 }
 
 bool OutputRedundancy::SetMode(TSrcDest output, RedundancyMode mode) {
-  return router_.multimaster_.MM_SetXpt_SINGLE(output, mode, LEVEL_REDUNDANCY);
+  if (!router_.multimaster_.MM_SetXpt_SINGLE(output, mode, LEVEL_REDUNDANCY)) return false;
+  note_own_mode_take(output, mode);
+  return true;
 }
 
 void OutputRedundancy::TraceStep(const Route& route, Signal signal, const char* event) const {

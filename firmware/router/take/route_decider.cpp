@@ -69,7 +69,7 @@ bool CRouteDecider::ReceiveSetXpt(Crosspoint crosspoint, TLevelIdx level, u32 pr
   Change& last = last_changes_[destination][level];
   if (last.point > due || (last.point == due && last.priority < priority)) return false;
   last = {due, priority};
-  SendXptUpdate(destination, crosspoint.source, level);
+  SendXptUpdate(destination, crosspoint.source, level, priority);
   return true;
 }
 
@@ -94,7 +94,7 @@ void CRouteDecider::OnSwitchPoint(TSwitchReference reference, u32 frame_count) {
     if (!is_due(request.frame_count, previous, frame_count)) continue;
     const auto [destination, source] = request.crosspoint;
     last_changes_[destination][request.level] = {point, request.priority};
-    SendXptUpdate(destination, source, request.level);
+    SendXptUpdate(destination, source, request.level, request.priority);
     filed_[reference].Remove(&request);
   }
 }

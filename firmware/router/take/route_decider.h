@@ -38,8 +38,9 @@ class CRouteDecider {
   CRouteDecider() = default;
   ~CRouteDecider() = default;
 
-  // A request has fallen due. They come in the order in which they were filed.
-  virtual void SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx level) = 0;
+  // A request has fallen due, with the priority that it was filed with. They come in the order in which they
+  // were filed.
+  virtual void SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx level, u32 priority) = 0;
 
  private:
   // It divides both references' frame rates, so neighbouring frames never share a bucket.

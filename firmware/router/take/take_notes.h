@@ -2,7 +2,8 @@
 // does: "router files frame 7 of reference 0" when the takes of a frame are filed under its count, "router
 // releases frame 8 of reference 0" when those due at its switching point have gone to the writer, and "writer
 // begins a run of reference 0" when the writer in control begins to send them, ending "at the count it
-// announced last" when it tells the cards no new count.
+// announced last" when it tells the cards no new count. The frame's own changes of an output's redundancy
+// mode are noted as a port's take would be, from "FC-R": "router reads FC-R: .SA12,4".
 #pragma once
 
 #include "arch/cpu.h"
@@ -23,6 +24,14 @@ inline void note_writer_run(TSwitchReference reference, bool announced) {
   BoundedString<sizeof "writer begins a run of reference 9 at the count it announced last"> text;
   text.AppendFormat("writer begins a run of reference %u%s", static_cast<u32>(reference),
                     announced ? "" : " at the count it announced last");
+  cpu::note(text.c_str(), static_cast<u32>(text.size()));
+}
+
+// Numbered as a port names them, from 1.
+inline void note_own_mode_take(TSrcDest output, u16 mode) {
+  if (!cpu::WATCHED) return;
+  BoundedString<sizeof "router reads FC-R: .SA65535,65535"> text;
+  text.AppendFormat("router reads FC-R: .SA%u,%u", output + 1u, mode + 1u);
   cpu::note(text.c_str(), static_cast<u32>(text.size()));
 }
 

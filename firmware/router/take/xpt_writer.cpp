@@ -55,7 +55,14 @@ class XptWriter {
 
   void WriteMonitors() {
     for (PacketBatch batch; routes_.GetModifiedMonitors(reference_, batch);) {
-      for (size_t i = batch.size(); i-- > 0;) WriteMonitor(batch[i].destination, batch[i].source);
+      for (size_t i = batch.size(); i-- > 0;) {
+        const auto [destination, source] = batch[i];
+        if (routes_.StartMonitorSetUp(destination)) {
+          WriteMonitor(destination, source);
+        } else {
+          routes_.ClearModified({&destination, 1}, LEVEL_VIDEO);
+        }
+      }
     }
   }
 

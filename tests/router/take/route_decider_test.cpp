@@ -38,7 +38,7 @@ class Decider final : public CRouteDecider {
   Released TakeReleased() { return std::exchange(released_, {}); }
 
  private:
-  void SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx /*level*/) override {
+  void SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx /*level*/, u32 /*priority*/) override {
     released_.emplace_back(output, source);
   }
 
