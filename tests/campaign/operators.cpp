@@ -353,6 +353,7 @@ void TlinkOperator::HearAnswers() {
   for (const char byte : line_end_.TakeReceived()) {
     const std::optional<sim::Bytes> body = answers_.Feed(static_cast<u8>(byte));
     if (body && body->front() == sim::tlink::ACK && rig_.HasSteadyControl()) acknowledged_ = true;
+    if (body && body->front() == sim::tlink::NAK) ledger_.HearRefusal(name(), rig_.now());
   }
 }
 

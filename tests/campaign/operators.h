@@ -210,7 +210,9 @@ class SerialOperator final : public TalvexOperator {
 class TlinkOperator final : public Operator {
  public:
   TlinkOperator(Rig& rig, Ledger& ledger, const std::string& line)
-      : Operator(rig, ledger, line), line_end_(rig, rig.serial(line)) {}
+      : Operator(rig, ledger, line), line_end_(rig, rig.serial(line)) {
+    ledger.AddPort(name());
+  }
 
   NoisyLine& line() { return line_end_; }
 
