@@ -213,6 +213,7 @@ void Faults::ExcuseLostWithPower(Slot slot) {
     if (user.slot()) user.Excuse();
     user.ExcuseReadBy(slot, cut - handing_on(user.server()), cut + 1ns);
   }
+  for (TlinkOperator& user : crew_.tlink) user.ExcuseReadBy(slot, cut - ROUTER_HANDING_ON, cut + 1ns);
 }
 
 // Its own serial lines are read again once it has started their tasks. Until it has its partner's table, or
@@ -234,6 +235,7 @@ void Faults::AwaitStart() {
   for (SerialOperator& user : crew_.serial) {
     if (!user.slot() || user.slot() == slot) user.ExcuseReadBy(slot, powered_on, rig_.now() + 1ns);
   }
+  for (TlinkOperator& user : crew_.tlink) user.ExcuseReadBy(slot, powered_on, rig_.now() + 1ns);
   if (powered) {
     rig_.Note(text(sim::slot_name(slot), " has its partner's table ", time_text(rig_.now() - powered_on),
                    " after its power came back"));

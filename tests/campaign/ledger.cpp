@@ -12,6 +12,10 @@ constexpr double TAKES_ON_GUARDED = 0.15;
 constexpr double TAKES_ON_CONTESTED = 0.5;
 constexpr double LOCKS_ON_ANY = 0.5;
 
+// A router answers a refused Tlink take at once; the panel hears it within the time of a short frame on the
+// line and of the campaign's step.
+constexpr Time REFUSAL_HEARD = 100ms;
+
 constexpr int OUTPUT_MONITORS[] = {1729, 1731, 1733, 1735};
 constexpr int MONITORED_OUTPUTS = 72;  // Four cards, so that the monitors meet on them.
 
@@ -27,6 +31,7 @@ void Ledger::Open(const Table& table) {
   excused_.clear();
   excused_reads_.clear();
   excused_sent_.clear();
+  refusals_heard_.clear();
   guarded_.clear();
   contested_.clear();
   for (int output = 1; output <= OUTPUTS; ++output) {
@@ -89,14 +94,35 @@ std::optional<unsigned> Ledger::MarkRead(const std::string& port, const Request&
   return std::nullopt;
 }
 
-std::optional<Time> Ledger::LastUnwatched(Level level, int destination, int value, Time by) const {
-  std::optional<Time> last;
+void Ledger::MarkRefused(int destination, unsigned number, Time when) {
   for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
-    const auto& [when, port, request, number, read, reader, read_twice] = entry->second;
-    if (!Knows(port) && when <= by && request.level == level && (request.value == value || request.garbled))
-      last = when;
+    if (entry->second.number == number) entry->second.refused.push_back(when);
   }
-  return last;
+}
+
+// A router answers the take that it refuses before it reads the next frame, so each refusal that a port
+// heard answers the latest refusal before it, no longer than the bound before, of a request of that port that
+// no router took; the partner that stands by refuses it unheard, and a take of a locked destination is
+// refused in silence. Only those sent while its routers may refuse them count.
+std::set<unsigned> Ledger::RefusalsHeard() const {
+  std::set<unsigned> answered;
+  for (const auto& [port, heard] : refusals_heard_) {
+    std::vector<std::pair<Time, unsigned>> refusals;
+    for (const auto& [destination, entry] : entries_) {
+      if (entry.port != port || !entry.read || Taken(entry) || !SentWhileExcused(entry)) continue;
+      for (const Time when : entry.refused) refusals.emplace_back(when, entry.number);
+    }
+    std::ranges::sort(refusals);
+    for (const Time when : heard) {
+      auto refusal =
+          std::ranges::upper_bound(refusals, std::pair(when, std::numeric_limits<unsigned>::max()));
+      while (refusal != refusals.begin() && (refusal - 1)->first + REFUSAL_HEARD >= when) {
+        --refusal;
+        if (answered.insert(refusal->second).second) break;
+      }
+    }
+  }
+  return answered;
 }
 
 void Ledger::Excuse(const std::string& port, Time read_since, bool later_too) {
@@ -119,12 +145,15 @@ void Ledger::ExcuseSent(const std::string& port, Time since, Time until) {
   }
 }
 
+bool Ledger::SentWhileExcused(const Entry& entry) const {
+  return std::ranges::any_of(excused_sent_, [&](const SentExcusal& excusal) {
+    return excusal.port == entry.port && entry.when >= excusal.since && entry.when <= excusal.until;
+  });
+}
+
 bool Ledger::IsExcused(const Entry& entry) const {
   if (entry.request.lost_to_noise && !entry.read) return true;
-  const auto sent_meanwhile = [&](const SentExcusal& excusal) {
-    return excusal.port == entry.port && entry.when >= excusal.since && entry.when <= excusal.until;
-  };
-  if (!entry.read && std::ranges::any_of(excused_sent_, sent_meanwhile)) return true;
+  if (!entry.read && SentWhileExcused(entry)) return true;
   return std::ranges::any_of(excused_,
                              [&](const Excusal& excusal) {
                                return excusal.port == entry.port && entry.number < excusal.end &&
@@ -150,25 +179,28 @@ void Ledger::CheckOutcome(const Table& table) const {
                       " for destination ", destination, " at ", time_text(entry.when),
                       ", and no controller read it", History(destination));
   }
+  const std::set<unsigned> refusals_heard = RefusalsHeard();
   for (const Level level : {VIDEO, LOCK}) {
     for (int destination = 1; destination <= DESTINATIONS; ++destination)
-      CheckOutcome(level, destination, table.at(level, destination));
+      CheckOutcome(level, destination, table.at(level, destination), refusals_heard);
   }
 }
 
-void Ledger::CheckOutcome(Level level, int destination, int value) const {
+void Ledger::CheckOutcome(Level level, int destination, int value,
+                          const std::set<unsigned>& refusals_heard) const {
   CheckGuard("the route table", level, destination, value);
 
   // A monitor is stopped when another one takes the card that it shows.
   if (value == 0 && std::ranges::count(OUTPUT_MONITORS, destination) != 0) return;
 
-  const std::vector<Entry> asked = EntriesOf(level, destination);
+  std::vector<Entry> asked = EntriesOf(level, destination);
   const auto explains = [&](const Entry& entry) {
     return entry.request.garbled || entry.request.value == value;
   };
   if (value != before_.at(level, destination) && std::ranges::none_of(asked, explains))
     throw Violation("nobody asked for ", LEVEL_NAMES[level], ' ', value, History(destination));
 
+  std::erase_if(asked, [&](const Entry& entry) { return refusals_heard.contains(entry.number); });
   if (asked.empty() || IsExcused(asked.back()) || explains(asked.back())) return;
   const bool alone = std::ranges::count(asked, asked.back().port, &Entry::port) == std::ssize(asked);
   const bool ever_locked = before_.at(LOCK, destination) == LOCKED || !EntriesOf(LOCK, destination).empty();
@@ -198,9 +230,12 @@ std::string Ledger::History(int destination) const {
   for (const Level level : LEVELS)
     history += text(' ', LEVEL_NAMES[level], ' ', before_.at(level, destination));
   for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {
-    const auto& [when, port, request, number, read, reader, read_twice] = entry->second;
+    const auto& [when, port, request, number, read, reader, read_twice, refusals] = entry->second;
+    const std::string refused = refusals.empty()       ? ""
+                                : refusals.size() == 1 ? ", refused once"
+                                                       : ", refused twice";
     const std::string reading = read ? text(" (read by ", sim::slot_name(reader), " at ", time_text(*read),
-                                            read_twice ? ", and by its partner" : "", ')')
+                                            read_twice ? ", and by its partner" : "", refused, ')')
                                      : std::string();
     history +=
         text('\n', time_text(when), "  ", port, " asks for ", LEVEL_NAMES[request.level], ' ', request.value,

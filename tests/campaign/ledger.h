@@ -1,6 +1,7 @@
 // What the operators have asked for since the last checks, and so what the routes and locks may be now.
 #pragma once
 
+#include <map>
 #include <set>
 
 #include "tests/campaign/rig.h"
@@ -33,7 +34,7 @@ class Ledger {
   // Requests are numbered in the order they were sent, from all ports together.
   void Record(const std::string& port, const Request& request);
 
-  // The Talvex ports, whose controllers note what they read.
+  // The ports whose controllers note what they read: all but the panels' own.
   void AddPort(const std::string& port) { ports_.insert(port); }
   bool Knows(const std::string& port) const { return ports_.contains(port); }
   // That controller has read that request from that port: the oldest of its kind that the port sent and that
@@ -41,6 +42,11 @@ class Ledger {
   // both controllers share, that may be one that its partner read first: it is one request, read twice. Gives
   // the number of the request.
   std::optional<unsigned> MarkRead(const std::string& port, const Request& request, Slot reader, Time when);
+  // A router that read that request refused it then.
+  void MarkRefused(int destination, unsigned number, Time when);
+  // That port heard then that a request that it had sent was refused. A Tlink panel hears a NAK for each
+  // take that the router that drives its line refuses.
+  void HearRefusal(const std::string& port, Time when) { refusals_heard_[port].push_back(when); }
 
   // What was sent on that port in this round so far, or with `later_too` in all of it, and never read may
   // never arrive through no fault of the firmware; nor, when its controller loses power, what was read since
@@ -52,13 +58,10 @@ class Ledger {
     excused_reads_.push_back({port, reader, since, until});
   }
 
-  // What was sent on that port from `since` on, and before `until`, and never read. A later call for the
-  // same port and start moves the end.
+  // What was sent on that port from `since` on, and before `until`, and never read; or refused by every
+  // router that read it, where the port heard so, which need not stand. A later call for the same port and
+  // start moves the end.
   void ExcuseSent(const std::string& port, Time since, Time until);
-
-  // When a port whose controllers note nothing last asked for that value, or sent a line that may have
-  // become such a request, by then.
-  std::optional<Time> LastUnwatched(Level level, int destination, int value, Time by = sim::NEVER) const;
 
   const std::vector<int>& guarded() const { return guarded_; }
 
@@ -83,7 +86,8 @@ class Ledger {
     unsigned number;
     std::optional<Time> read;  // When a controller first read it.
     Slot reader = Slot::TOP;
-    bool read_twice = false;  // Its partner read it too, from a line that both share.
+    bool read_twice = false;         // Its partner read it too, from a line that both share.
+    std::vector<Time> refused = {};  // When each router that read it refused it.
   };
 
   // The requests of a port numbered below `end` that may be lost: those not read, or read since `read_since`.
@@ -106,8 +110,13 @@ class Ledger {
   };
 
   std::vector<Entry> EntriesOf(Level level, int destination) const;
+  bool SentWhileExcused(const Entry& entry) const;
   bool IsExcused(const Entry& entry) const;
-  void CheckOutcome(Level level, int destination, int value) const;
+  bool Taken(const Entry& entry) const {
+    return entry.read && entry.refused.size() < (entry.read_twice ? 2u : 1u);
+  }
+  std::set<unsigned> RefusalsHeard() const;
+  void CheckOutcome(Level level, int destination, int value, const std::set<unsigned>& refusals_heard) const;
 
   Rig& rig_;
   Table before_;
@@ -118,6 +127,7 @@ class Ledger {
   std::vector<Excusal> excused_;
   std::vector<ReadExcusal> excused_reads_;
   std::vector<SentExcusal> excused_sent_;
+  std::map<std::string, std::vector<Time>> refusals_heard_;  // In the order heard.
   unsigned recorded_ = 0;
 };
 

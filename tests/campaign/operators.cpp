@@ -334,12 +334,13 @@ void SerialOperator::Poll() {
 }
 
 // A controller that has gained control refuses takes until it has answered a poll, and answers none until it
-// has been round the cards. What the one that lost control read shortly before may not have reached its
-// partner.
+// has been round the cards; an answer to a poll sent before it gained control may be one that it made as it
+// stood by. What the one that lost control read shortly before may not have reached its partner.
 void TlinkOperator::Poll() {
   HearAnswers();
   if (!rig_.HasSteadyControl()) {
     acknowledged_ = false;
+    polled_ = false;
     if (!changing_since_) changing_since_ = rig_.now() - TLINK_HANDED_ON;
   }
   if (changing_since_) {
@@ -352,7 +353,8 @@ void TlinkOperator::Poll() {
 void TlinkOperator::HearAnswers() {
   for (const char byte : line_end_.TakeReceived()) {
     const std::optional<sim::Bytes> body = answers_.Feed(static_cast<u8>(byte));
-    if (body && body->front() == sim::tlink::ACK && rig_.HasSteadyControl()) acknowledged_ = true;
+    if (body && body->front() == sim::tlink::ACK && polled_) acknowledged_ = true;
+    if (body && body->front() == sim::tlink::NAK) ledger_.HearRefusal(name(), rig_.now());
   }
 }
 
@@ -368,6 +370,7 @@ void TlinkOperator::Ask() {
 
 void TlinkOperator::KeepAlive() {
   for (int i = 0; i < TLINK_POLLS_AT_ONCE; ++i) Send({TLINK_POLL, sim::TlinkMaster::BROADCAST});
+  polled_ = rig_.HasSteadyControl();
 }
 
 bool TlinkOperator::Send(const sim::Bytes& body) {

@@ -210,7 +210,9 @@ class SerialOperator final : public TalvexOperator {
 class TlinkOperator final : public Operator {
  public:
   TlinkOperator(Rig& rig, Ledger& ledger, const std::string& line)
-      : Operator(rig, ledger, line), line_end_(rig, rig.serial(line)) {}
+      : Operator(rig, ledger, line), line_end_(rig, rig.serial(line)) {
+    ledger.AddPort(name());
+  }
 
   NoisyLine& line() { return line_end_; }
 
@@ -226,7 +228,8 @@ class TlinkOperator final : public Operator {
   NoisyLine line_end_;
   TlinkFraming framing_;
   sim::tlink::Receiver answers_;
-  bool acknowledged_ = false;           // A poll, since control last became steady.
+  bool polled_ = false;                 // Since control last became steady.
+  bool acknowledged_ = false;           // A poll sent since then.
   std::optional<Time> changing_since_;  // What was sent from then on may be lost with the change.
 };
 

@@ -39,8 +39,8 @@ constexpr sim::u64 LATE_POINTS = 25;
 constexpr sim::u64 RELEASE_POINTS = 25;
 // From a core's read of a take or lock to its router's.
 constexpr Time CORE_TO_ROUTER = 2s;
-// A router reads a Tlink take this soon after it was sent.
-constexpr Time TLINK_READING = 1s;
+// A router's Tlink level that carries video, as it notes the levels of a crosspoint.
+constexpr unsigned TLINK_VIDEO_LEVEL = 0x0001;
 
 // The studio frame's route map: crosspoint card 1 feeds outputs 1-288 and card 2 the others, and card 3 is
 // the redundant path of every output. So every mode has a path to show, and the writer sends its word.
@@ -91,17 +91,21 @@ constexpr std::pair<std::string_view, u16> ROUTER_PORTS[] = {{"E1", 3737}, {"E2"
 
 // The forms that the users send, and those in which a core hands them on. As the controllers do, a take
 // ignores what follows its source's digits, but a list or a lock must be whole. A line spoilt on a serial
-// line may still be one of them.
+// line may still be one of them. A router notes a Tlink crosspoint as the line numbers it, from 0.
 std::vector<Request> requests_of(std::string_view line) {
   if (line.ends_with('\r')) line.remove_suffix(1);  // As a router notes it.
   const std::string text(line);
   int first = 0;
   int last = 0;
   int value = 0;
+  unsigned levels = 0;
   int length = 0;
   const auto whole = [&] { return length == std::ssize(text); };
   std::vector<Request> requests;
-  if (std::sscanf(text.c_str(), ".SV%d,%d", &first, &value) == 2) {
+  if (std::sscanf(text.c_str(), "crosspoint %d,%d on levels 0x%x%n", &first, &value, &levels, &length) == 3 &&
+      whole()) {
+    if ((levels & TLINK_VIDEO_LEVEL) != 0) requests.push_back({VIDEO, first + 1, value + 1});
+  } else if (std::sscanf(text.c_str(), ".SV%d,%d", &first, &value) == 2) {
     requests.push_back({VIDEO, first, value});
   } else if (std::sscanf(text.c_str(), ".SA%d,%d", &first, &value) == 2) {
     requests.push_back({MODE, first, value});
@@ -363,6 +367,7 @@ void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_
     if (latest == std::make_reverse_iterator(first)) continue;
     latest->second.done = true;
     (requests.size() == 1 ? latest->second.refused : latest->second.in_refused_list) = true;
+    if (latest->second.number) ledger_.MarkRefused(request.destination, *latest->second.number, when);
   }
 }
 
@@ -474,11 +479,9 @@ unsigned Reads::TermAt(sim::u64 point) const {
 // The cards are given a destination's value on one level in a run of the writer's: an output's input, its
 // redundancy mode, or the signal that a monitor shows. That carries out each take of that destination and
 // level that was due in the run, if it is that take's value, or that of another due there which ranks after
-// it: a later one of the same router, or one of its partner's. What a Tlink panel asks for counts from when
-// it was sent.
+// it: a later one of the same router, or one of its partner's.
 void Reads::Switch(Level level, int destination, int value) {
   const auto [first, end] = router_reads_.equal_range(destination);
-  const std::optional<Time> unwatched = ledger_.LastUnwatched(level, destination, value);
   for (auto read = first; read != end; ++read) {
     RouterRead& due = read->second;
     if (due.level != level || due.carried || due.refused) continue;
@@ -501,8 +504,7 @@ void Reads::Switch(Level level, int destination, int value) {
         replaced = replaces(other->second);
       }
     }
-    if (value == due.value || replaced || (unwatched && *unwatched >= due.when - TLINK_READING))
-      due.done = due.carried = true;
+    if (value == due.value || replaced) due.done = due.carried = true;
   }
 }
 

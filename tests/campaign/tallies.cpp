@@ -131,10 +131,8 @@ void TallyCheck::CheckCarried(Client& client, const Heard& tally, sim::u64 bound
 }
 
 // What its router's table may have held: the round's first, or a take that a controller had read by then.
-// A Tlink take counts as read when it was sent.
 bool TallyCheck::TableMayHave(const Heard& tally) const {
-  return ledger_.MayHave(VIDEO, tally.destination, tally.value, tally.when) ||
-         ledger_.LastUnwatched(VIDEO, tally.destination, tally.value, tally.when);
+  return ledger_.MayHave(VIDEO, tally.destination, tally.value, tally.when);
 }
 
 // A controller's control line and its own idea of control may differ by a moment, so what may have been

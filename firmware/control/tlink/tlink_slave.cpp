@@ -2,9 +2,12 @@
 
 #include <utility>
 
+#include "arch/cpu.h"
+#include "base/bounded_string.h"
 #include "board/card_state.h"
 #include "control/tlink/tlink_frames.h"
 #include "kernel/print.h"
+#include "router/cards/router_locks.h"
 #include "router/flink/link.h"
 #include "router/flink/straps.h"
 #include "router/take/entry_points.h"
@@ -70,13 +73,37 @@ Answer on_link_parameters(const TlinkRequest& request) {
   return request.broadcast ? Answer() : ack();
 }
 
+// For a simulated frame's tests: "router reads T1: crosspoint 300,427 on levels 0x0001", numbered as on the
+// line, and "router refuses ..." when it does.
+void note_crosspoint(const PCB& pcb, std::string_view verb, const TlinkCrosspoint& take) {
+  if (!cpu::WATCHED) return;
+  BoundedString<63> text;
+  text.AppendFormat("router %.*s %s: crosspoint %u,%u on levels 0x%04x", static_cast<int>(verb.size()),
+                    verb.data(), port_name(pcb.port), static_cast<unsigned>(take.destination),
+                    static_cast<unsigned>(take.source), static_cast<unsigned>(take.level_bits));
+  cpu::note(text.c_str(), static_cast<u32>(text.size()));
+}
+
+// Noted as it is taken, under the crosspoint lock, as every port's takes are.
+bool take_crosspoint(const PCB& pcb, const TlinkCrosspoint& take) {
+  const XptLock hold;
+  u16 level_bits = take.level_bits;
+  const bool taken = update_xpt_SINGLE(take.source, take.destination, &level_bits);
+  note_crosspoint(pcb, "reads", take);
+  return taken;
+}
+
+// A router that is not yet active refuses them all.
 Answer on_set_crosspoints(PCB& pcb, const TlinkRequest& request) {
-  if (!active) return nak();
   bool all_taken = true;
   BigEndianReader in(request.data);
-  while (std::optional<TlinkCrosspoint> take = read_tlink_crosspoint(in)) {
-    if (!update_xpt_SINGLE(take->source, take->destination, &take->level_bits)) all_taken = false;
+  while (const std::optional<TlinkCrosspoint> read = read_tlink_crosspoint(in)) {
+    if (active && take_crosspoint(pcb, *read)) continue;
+    if (!active) note_crosspoint(pcb, "reads", *read);
+    note_crosspoint(pcb, "refuses", *read);
+    all_taken = false;
   }
+  if (!active) return nak();
   if (request.broadcast) return std::nullopt;
   return all_taken ? next_update(pcb) : nak();
 }

@@ -1,6 +1,7 @@
 // The router as the slave of a Tlink master on each of its link ports.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
+#include "sim/board/mpc8270.h"
 #include "sim/peers/tlink_master.h"
 #include "tests/support/frame.h"
 
@@ -98,6 +99,32 @@ TEST(TlinkSlave, AnswersEachRequestAsItsMasterExpects) {
   EXPECT_TRUE(master.Take(largest_frame));
   frame.RunFor(200ms);
   EXPECT_EQ(frame.InputAt(163), 41);
+}
+
+// A test of the whole frame learns so which takes the router read, and which it refused.
+TEST(TlinkSlave, NotesEachCrosspointThatItTakesOrRefuses) {
+  Frame frame(one_controller());
+  std::vector<std::string> notes;
+  frame.top().chip().core().OnNote([&](std::string_view note) {
+    if (note.find(" T2: ") != std::string_view::npos) notes.emplace_back(note);
+  });
+  TlinkMaster master(frame.engine(), frame.serial("T2"));
+  frame.RunUntilReady();
+
+  EXPECT_EQ(master.Ask({0x31, ALL, 0, 1, 2, 0}), NAK);  // Not polled yet.
+  EXPECT_EQ(master.Ask({0x06, ALL}), ACK);
+  EXPECT_EQ(master.Ask({0x31, ALL, 0, 2, 3, 0}), SILENCE);
+  EXPECT_EQ(master.Ask({0x31, 0, 0xE0, 1, 2, 0, 0, 3, 4, 0}), NAK);  // No such source, and a good one.
+  frame.top().chip().core().OnNote({});
+
+  EXPECT_THAT(notes, testing::ElementsAre("router reads T2: crosspoint 1,2 on levels 0x0001",
+                                          "router refuses T2: crosspoint 1,2 on levels 0x0001",
+                                          "router reads T2: crosspoint 2,3 on levels 0x0001",
+                                          "router reads T2: crosspoint 1,3586 on levels 0x0001",
+                                          "router refuses T2: crosspoint 1,3586 on levels 0x0001",
+                                          "router reads T2: crosspoint 3,4 on levels 0x0001"));
+  frame.RunFor(200ms);
+  EXPECT_EQ(frame.InputAt(4), 5);
 }
 
 }  // namespace
