@@ -74,10 +74,14 @@ bool Rig::Await(const std::function<bool()>& condition, sim::Time limit) {
   return true;
 }
 
+// One that is given up is reset. Left to itself it would go on asking, and a port that serves its newest
+// client would give it the place of the one that the caller opened next, whose answers would then be lost.
 sim::Host::Connection Rig::Open(u16 port, sim::Host& from) {
   const sim::Host::Connection connection = from.Connect({sim::controller_address(Slot::TOP), port});
   Await([&] { return connection->established() || connection->was_reset(); }, PATIENCE);
-  return connection->established() ? connection : nullptr;
+  if (connection->established()) return connection;
+  connection->Abort();
+  return nullptr;
 }
 
 // Finds what does not crash: a thread that is stuck, or a pool that has run dry.

@@ -26,7 +26,7 @@ class Rig : public Board {
   // The same until the condition holds, asking far more often than `RunUntil`. False when it never did.
   bool Await(const std::function<bool()>& condition, sim::Time limit);
 
-  // Null when the controller does not accept it.
+  // Null when the controller does not accept it in time.
   sim::Host::Connection Open(u16 port, sim::Host& from);
 
   explicit Rig(Mode mode);
