@@ -17,6 +17,7 @@ constexpr std::string_view CORE_REFUSES = "core refuses ";
 constexpr std::string_view CORE_ANSWERS = "core answers ";
 constexpr std::string_view ROUTER_READS = "router reads ";
 constexpr std::string_view ROUTER_REFUSES = "router refuses ";
+constexpr std::string_view CORE_STOPPING = "core stops its protocols";
 constexpr std::string_view CORE_STOPS = "core has stopped its protocols";
 constexpr const char* ROUTER_FILES = "router files frame %u of reference %u";
 constexpr const char* ROUTER_RELEASES = "router releases frame %u of reference %u";
@@ -248,6 +249,10 @@ void Reads::FollowControl() {
 }
 
 void Reads::Hear(Slot slot, Time when, std::string_view note) {
+  if (note == CORE_STOPPING) {
+    stopping_[static_cast<size_t>(slot)] = when;
+    return;
+  }
   if (note == CORE_STOPS) return Restart(slot);
   unsigned count = 0;
   unsigned reference = 0;

@@ -44,6 +44,8 @@ class Reads final : public Actor {
   // Whether a tally of a destination's lock, sent no earlier than switching point `from` and heard at `to`,
   // may name `value`, where the round began with `first`.
   bool LockMayBe(int destination, int value, int first, sim::u64 from, sim::u64 to) const;
+  // When a core last began to stop its protocols, and so to read its router's tallies, if it has.
+  std::optional<Time> stopping(Slot slot) const { return stopping_[static_cast<size_t>(slot)]; }
   // Hears each crosspoint of an output that the cards are given, as the campaign takes it in.
   void OnCarried(std::function<void(int output, int input)> listener) { carried_ = std::move(listener); }
 
@@ -168,6 +170,7 @@ class Reads final : public Actor {
   std::array<std::deque<CoreRead>, std::size(SLOTS)> pending_;
   unsigned passed_ = 0;
   std::array<bool, std::size(SLOTS)> powered_{};  // At the last step.
+  std::array<std::optional<Time>, std::size(SLOTS)> stopping_{};
   // By output, the takes that the routers read in this round, the oldest first.
   RouterReads router_reads_;
   // By controller, what its router has read and not yet filed under a frame.

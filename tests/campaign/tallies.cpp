@@ -13,6 +13,10 @@ constexpr sim::u64 STANDBY_LEAD = 25;
 // switching point: the tally may reach its client before the batch reaches the cards, but not by more.
 constexpr sim::u64 CARDS_BEHIND = 1;
 
+// A core that stops its protocols to start again stops reading its router's tallies, and passes on what its
+// router tallied meanwhile, in order, once it has started them again: within the bound of a restart.
+constexpr Time CORE_RESTART = 3s;
+
 // How many of an output's crosspoints a failure shows, and from how many switching points before the tally.
 constexpr size_t CARRIED_SHOWN = 12;
 
@@ -43,6 +47,11 @@ TallyCheck::~TallyCheck() {
 void TallyCheck::Hear(Client& client, Level level, int destination, int value, Time sent_after) {
   if (!begun_) return;
   const bool standby = !writer_ || (client.slot && client.slot != writer_);
+  // A line that both share hears the core of the controller in control.
+  if (const std::optional<Slot> core = client.slot ? client.slot : writer_) {
+    const std::optional<Time> stopping = reads_.stopping(*core);
+    if (stopping && *stopping <= sent_after && sent_after - *stopping <= CORE_RESTART) sent_after = *stopping;
+  }
   const Heard tally{level,           destination, value,   rig_.now(), PointAt(sent_after),
                     reads_.points(), standby,     !writer_};
   if (level != VIDEO || destination > OUTPUTS) return CheckTable(client, tally);

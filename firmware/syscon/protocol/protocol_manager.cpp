@@ -53,6 +53,10 @@ void CProtocolManager::Start() {
 // One protocol may be waiting for room in another's queue, so all are told before the first is waited for.
 void CProtocolManager::Shutdown() {
   sc_debug_printf(SC_DEBUG_CONFIGURATION, "Protocol Manager - Shutdown requested\n");
+  // For a simulated frame's tests: from here the router's tallies wait in the pipe until the protocols start
+  // again, and are then passed on in order.
+  constexpr char STOPPING[] = "core stops its protocols";
+  if (cpu::WATCHED) cpu::note(STOPPING, sizeof STOPPING - 1);
   ZMX_ASSERT(_started);
   ZMX_ASSERT(!_shutdown);
   const MutexLock hold(mutex_);
