@@ -208,15 +208,6 @@ void Ledger::CheckOutcome(Level level, int destination, int value,
     throw Violation("a request was lost: the ", LEVEL_NAMES[level], " is ", value, History(destination));
 }
 
-bool Ledger::MayHave(Level level, int destination, int value, Time by) const {
-  const auto explains = [&](const Entry& entry) {
-    return entry.when <= by &&
-           (entry.request.garbled || (entry.request.value == value && entry.read && *entry.read <= by));
-  };
-  return value == before_.at(level, destination) ||
-         std::ranges::any_of(EntriesOf(level, destination), explains);
-}
-
 std::vector<Ledger::Entry> Ledger::EntriesOf(Level level, int destination) const {
   std::vector<Entry> found;
   for (auto [entry, end] = entries_.equal_range(destination); entry != end; ++entry) {

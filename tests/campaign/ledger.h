@@ -68,10 +68,6 @@ class Ledger {
   // Somebody has seen that value. It throws if that means a guarded destination moved or lost its lock.
   void CheckGuard(std::string_view witness, Level level, int destination, int value) const;
 
-  // That value is what the destination began the round with, or one that a controller had read for it by
-  // then; any, once a garbled request for it had been sent.
-  bool MayHave(Level level, int destination, int value, Time by) const;
-
   // Nothing changed that nobody asked for, and where only one port asked, it has had its last word.
   void CheckOutcome(const Table& table) const;
 

@@ -22,6 +22,7 @@ constexpr std::string_view CORE_STOPS = "core has stopped its protocols";
 constexpr const char* ROUTER_FILES = "router files frame %u of reference %u";
 constexpr const char* ROUTER_RELEASES = "router releases frame %u of reference %u";
 constexpr const char* WRITER_BEGINS = "writer begins a run of reference %u%n";
+constexpr const char* ROUTER_SETS = "router sets %d to %d on level %u";
 
 // Where a router reads what its core hands on.
 constexpr std::string_view CORE_PIPE = "FC-P";
@@ -264,6 +265,16 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
   if (note.starts_with("router releases ") &&
       std::sscanf(std::string(note).c_str(), ROUTER_RELEASES, &count, &reference) == 2) {
     if (reference == OUTPUT_REFERENCE) released_[static_cast<size_t>(slot)] = FrameOf(count);
+    return;
+  }
+  if (note.starts_with("router sets ")) {
+    int destination = 0;
+    int value = 0;
+    unsigned level = 0;
+    if (table_changes_ &&
+        std::sscanf(std::string(note).c_str(), ROUTER_SETS, &destination, &value, &level) == 3 &&
+        (level == VIDEO || level == MODE))
+      table_changes_(slot, when, static_cast<Level>(level), destination, value);
     return;
   }
   int length = 0;

@@ -48,6 +48,9 @@ class Reads final : public Actor {
   std::optional<Time> stopping(Slot slot) const { return stopping_[static_cast<size_t>(slot)]; }
   // Hears each crosspoint of an output that the cards are given, as the campaign takes it in.
   void OnCarried(std::function<void(int output, int input)> listener) { carried_ = std::move(listener); }
+  // Hears each change to a router's table, video and redundancy modes, as that router stores it.
+  using TableListener = std::function<void(Slot slot, Time when, Level level, int destination, int value)>;
+  void OnTableChange(TableListener listener) { table_changes_ = std::move(listener); }
 
  private:
   struct CoreRead {
@@ -181,6 +184,7 @@ class Reads final : public Actor {
   // By destination, the locks and unlocks that the routers read in this round and did not refuse, in order.
   std::map<int, std::vector<LockRead>> lock_reads_;
   std::function<void(int output, int input)> carried_;
+  TableListener table_changes_;
 };
 
 }  // namespace zmx::test::campaign

@@ -19,15 +19,19 @@ constexpr Time CORE_RESTART = 3s;
 
 // How many of an output's crosspoints a failure shows, and from how many switching points before the tally.
 constexpr size_t CARRIED_SHOWN = 12;
+// And how many of the values that a router's table held.
+constexpr size_t HELD_SHOWN = 8;
+
+constexpr size_t index_of(Slot slot) { return static_cast<size_t>(slot); }
 
 }  // namespace
 
 TallyCheck::TallyCheck(Rig& rig, const Ledger& ledger, Reads& reads, Crew& crew)
     : rig_(rig), ledger_(ledger), reads_(reads), carried_(OUTPUTS) {
   for (TcpOperator& user : crew.tcp)
-    clients_.push_back({&user, user.slot(), {}, std::vector<size_t>(OUTPUTS)});
+    clients_.push_back({&user, user.slot(), {}, std::vector<size_t>(OUTPUTS), {}});
   for (SerialOperator& user : crew.serial)
-    clients_.push_back({&user, user.slot(), {}, std::vector<size_t>(OUTPUTS)});
+    clients_.push_back({&user, user.slot(), {}, std::vector<size_t>(OUTPUTS), {}});
   for (Client& client : clients_) {
     client.user->OnTally([this, &client](Level level, int destination, int value, Time sent_after) {
       Hear(client, level, destination, value, sent_after);
@@ -36,11 +40,19 @@ TallyCheck::TallyCheck(Rig& rig, const Ledger& ledger, Reads& reads, Crew& crew)
   reads.OnCarried([this](int output, int input) {
     carried_[static_cast<size_t>(output - 1)].push_back({reads_.points(), input});
   });
+  for (Tables& tables : tables_) {
+    for (auto& level : tables) level.resize(DESTINATIONS);
+  }
+  reads.OnTableChange([this](Slot slot, Time when, Level level, int destination, int value) {
+    if (begun_ && destination >= 1 && destination <= DESTINATIONS)
+      tables_[index_of(slot)][level][static_cast<size_t>(destination - 1)].push_back({when, value});
+  });
 }
 
 TallyCheck::~TallyCheck() {
   for (Client& client : clients_) client.user->OnTally({});
   reads_.OnCarried({});
+  reads_.OnTableChange({});
 }
 
 // Only the outputs' tallies name what the cards carry; the rest name what the router's table held.
@@ -52,18 +64,17 @@ void TallyCheck::Hear(Client& client, Level level, int destination, int value, T
     const std::optional<Time> stopping = reads_.stopping(*core);
     if (stopping && *stopping <= sent_after && sent_after - *stopping <= CORE_RESTART) sent_after = *stopping;
   }
-  const Heard tally{level,           destination, value,   rig_.now(), PointAt(sent_after),
-                    reads_.points(), standby,     !writer_};
-  if (level != VIDEO || destination > OUTPUTS) return CheckTable(client, tally);
+  const Heard tally{level,           destination, value,    rig_.now(), sent_after, PointAt(sent_after),
+                    reads_.points(), standby,     !writer_, writer_};
+  if (level == LOCK) return CheckTable(client, tally);
+  if (level != VIDEO || destination > OUTPUTS) return client.of_table.push_back(tally);
   client.waiting.push_back(tally);
 }
 
-// A lock names what the routers' tables held while it may have been sent. The campaign does not follow their
-// tables for the rest, but for what was asked: a monitor's source names what was asked and read by then; a
-// redundancy mode changes by itself between the automatic ones and to the configuration's default, but to a
-// manual one other than main only when asked.
+// A lock names what the routers' tables held while it may have been sent, as the reads know them; a monitor's
+// source and a redundancy mode, what its own router's table held.
 void TallyCheck::CheckTable(const Client& client, const Heard& tally) const {
-  const auto& [level, destination, value, when, sent, point, standby, unwritten] = tally;
+  const auto& [level, destination, value, when, sent_after, sent, point, standby, unwritten, writer] = tally;
   if (level == LOCK) {
     if ((value == LOCKED || value == UNLOCKED) &&
         reads_.LockMayBe(destination, value, first_.at(LOCK, destination), sent, point))
@@ -72,15 +83,11 @@ void TallyCheck::CheckTable(const Client& client, const Heard& tally) const {
                     " at ", time_text(when), " (switching point ", point, ", sent after ", sent,
                     "), which was not in force meanwhile", ledger_.History(destination));
   }
-  const bool manual_only_when_asked = value == MANUAL_REDUNDANT || value == MANUAL_SHADOW;
-  bool right = ledger_.MayHave(level, destination, value, when);
-  if (level == VIDEO) right = right || value == 0;  // A monitor that another has displaced.
-  if (level == MODE) right = value >= 0 && value <= AUTO_SHADOW && (!manual_only_when_asked || right);
-  if (!right) {
-    throw Violation(client.user->name(), " heard a tally of ", LEVEL_NAMES[level], ' ', value,
-                    " for destination ", destination, " at ", time_text(when),
-                    ", which no controller had read", ledger_.History(destination));
-  }
+  if (TableHeld(client, tally)) return;
+  throw Violation(client.user->name(), " heard a tally of ", LEVEL_NAMES[level], ' ', value,
+                  " for destination ", destination, " at ", time_text(when), " (sent after ",
+                  time_text(tally.sent_after), "), which its router's table did not hold meanwhile",
+                  TableHistory(client, tally), ledger_.History(destination));
 }
 
 void TallyCheck::Poll() {
@@ -88,6 +95,7 @@ void TallyCheck::Poll() {
   const sim::u64 now = reads_.points();
   if (point_times_.empty() || point_times_.back().first != now) point_times_.emplace_back(now, rig_.now());
   for (Client& client : clients_) {
+    for (const Heard& tally : std::exchange(client.of_table, {})) CheckTable(client, tally);
     while (!client.waiting.empty()) {
       const Heard& tally = client.waiting.front();
       if (now < tally.point + STANDBY_LEAD || Left(tally)) break;
@@ -118,7 +126,7 @@ void TallyCheck::CheckCarried(Client& client, const Heard& tally, sim::u64 bound
     if (bound != OPEN) named = static_cast<size_t>(given - carried.begin());
     return;
   }
-  if ((bound == OPEN || tally.standby) && TableMayHave(tally)) return;
+  if ((bound == OPEN || tally.standby) && TableHeld(client, tally)) return;
   // Those around the tally, and that which the last one named.
   const auto near = [&](const Carried& crosspoint) {
     return crosspoint.point + CARRIED_SHOWN >= tally.point;
@@ -135,13 +143,48 @@ void TallyCheck::CheckCarried(Client& client, const Heard& tally, sim::u64 bound
                   ", sent after ", tally.sent, "), which the cards were not given ",
                   bound == OPEN ? "in the rest of the round" : text("by switching point ", bound),
                   " since it was sent or what its last tally of that output named",
-                  tally.standby || bound == OPEN ? ", nor had a controller read it" : "",
-                  "; the cards were given", shown, ledger_.History(tally.destination));
+                  tally.standby || bound == OPEN ? ", nor did its router's table hold it meanwhile" : "",
+                  "; the cards were given", shown,
+                  tally.standby || bound == OPEN ? TableHistory(client, tally) : "",
+                  ledger_.History(tally.destination));
 }
 
-// What its router's table may have held: the round's first, or a take that a controller had read by then.
-bool TallyCheck::TableMayHave(const Heard& tally) const {
-  return ledger_.MayHave(VIDEO, tally.destination, tally.value, tally.when);
+// A port of a controller, or its own serial line, hears that controller's router; a line that both share,
+// the controller that drives it, which may have changed hands while the tally was on its way.
+std::vector<Slot> TallyCheck::RoutersOf(const Client& client, const Heard& tally) const {
+  if (client.slot) return {*client.slot};
+  if (tally.writer && !Left(tally)) return {*tally.writer};
+  return {std::begin(SLOTS), std::end(SLOTS)};
+}
+
+// Whether a router that the client hears held that value at some moment between when the tally may have been
+// sent and when it was heard. A core tallies what its router told it, and so could name what the router's
+// table had left a moment before; no core has been seen to.
+bool TallyCheck::TableHeld(const Client& client, const Heard& tally) const {
+  for (const Slot slot : RoutersOf(client, tally)) {
+    const std::vector<Held>& held =
+        tables_[index_of(slot)][tally.level][static_cast<size_t>(tally.destination - 1)];
+    for (size_t i = 0; i < held.size() && held[i].from <= tally.when; ++i) {
+      if (held[i].value == tally.value && (i + 1 == held.size() || held[i + 1].from >= tally.sent_after))
+        return true;
+    }
+  }
+  return false;
+}
+
+// The values around the tally's span, of each router that it may have heard.
+std::string TallyCheck::TableHistory(const Client& client, const Heard& tally) const {
+  std::string shown;
+  for (const Slot slot : RoutersOf(client, tally)) {
+    const std::vector<Held>& held =
+        tables_[index_of(slot)][tally.level][static_cast<size_t>(tally.destination - 1)];
+    const auto after = std::ranges::find_if(held, [&](const Held& one) { return one.from > tally.when; });
+    const auto first = after - std::min<std::ptrdiff_t>(after - held.begin(), HELD_SHOWN);
+    const auto last = after + std::min<std::ptrdiff_t>(held.end() - after, 2);
+    shown += text("; the ", sim::slot_name(slot), " router's table held");
+    for (auto one = first; one != last; ++one) shown += text(' ', one->value, " from ", time_text(one->from));
+  }
+  return shown;
 }
 
 // A controller's control line and its own idea of control may differ by a moment, so what may have been
@@ -172,9 +215,17 @@ void TallyCheck::Begin(const Table& table) {
       const sim::u64 lead = tally.standby ? STANDBY_LEAD : CARDS_BEHIND;
       CheckCarried(client, tally, Left(tally) ? OPEN : tally.point + lead);
     }
+    for (const Heard& tally : std::exchange(client.of_table, {})) CheckTable(client, tally);
     client.named.assign(OUTPUTS, 0);
   }
   first_ = table;
+  for (Tables& tables : tables_) {
+    for (const Level level : {VIDEO, MODE}) {
+      for (int destination = 1; destination <= DESTINATIONS; ++destination) {
+        tables[level][static_cast<size_t>(destination - 1)] = {{rig_.now(), table.at(level, destination)}};
+      }
+    }
+  }
   reads_.ForgetLocks();
   round_began_ = reads_.points();
   for (int output = 1; output <= OUTPUTS; ++output)

@@ -10,7 +10,8 @@
 // While no controller writes the cards, and around a change of control, the routers tally what they no longer
 // send, and leave it to the next controller in control to load every card: such a tally names what the cards
 // were given by the round's end. Where the cards were not given it, a tally of the standby's or one left so
-// names what its router's table held, which the campaign knows only as what a controller had read.
+// names what its router's table held meanwhile, as does every tally of a monitor or a redundancy mode: each
+// router notes every change to its table as it stores it.
 #pragma once
 
 #include <deque>
@@ -40,26 +41,37 @@ class TallyCheck : sim::Pinned {
     int destination;
     int value;
     Time when;
+    Time sent_after;
     sim::u64 sent;   // The latest switching point before it was sent, as far as the client can tell.
     sim::u64 point;  // The latest switching point when it was heard.
     bool standby;    // Its controller did not write the cards.
     bool unwritten;  // Nobody did.
+    std::optional<Slot> writer;
   };
   struct Client {
     TalvexOperator* user;
     std::optional<Slot> slot;  // None on a line that both share, which the controller in control drives.
     std::deque<Heard> waiting;
-    std::vector<size_t> named;  // By output, the place in `carried_` that its last tally named.
+    std::vector<size_t> named;    // By output, the place in `carried_` that its last tally named.
+    std::vector<Heard> of_table;  // Heard in this step, to be checked once the reads have its changes.
   };
   struct Carried {
     sim::u64 point;
     int input;
   };
+  struct Held {
+    Time from;
+    int value;
+  };
+  // Of a level of a router's table, by destination, what it held from the round's start, oldest first.
+  using Tables = std::array<std::vector<std::vector<Held>>, 2>;
 
   void Hear(Client& client, Level level, int destination, int value, Time sent_after);
   void CheckTable(const Client& client, const Heard& tally) const;
   void CheckCarried(Client& client, const Heard& tally, sim::u64 bound);
-  bool TableMayHave(const Heard& tally) const;
+  bool TableHeld(const Client& client, const Heard& tally) const;
+  std::string TableHistory(const Client& client, const Heard& tally) const;
+  std::vector<Slot> RoutersOf(const Client& client, const Heard& tally) const;
   bool Left(const Heard& tally) const;
   sim::u64 PointAt(Time when) const;
   void FollowControl();
@@ -68,8 +80,9 @@ class TallyCheck : sim::Pinned {
   const Ledger& ledger_;
   Reads& reads_;
   std::deque<Client> clients_;
-  std::vector<std::vector<Carried>> carried_;  // By output, from the start of the round.
-  Table first_;                                // The round's first table.
+  std::vector<std::vector<Carried>> carried_;    // By output, from the start of the round.
+  Table first_;                                  // The round's first table.
+  std::array<Tables, std::size(SLOTS)> tables_;  // By controller, its router's video and modes.
   std::optional<Slot> writer_;
   std::vector<sim::u64> control_changes_;  // The switching points at which the writer changed, this round.
   std::vector<std::pair<sim::u64, Time>> point_times_;  // When each switching point of the round was seen.

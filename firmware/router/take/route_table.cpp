@@ -7,6 +7,7 @@
 #include "report/logger.h"
 #include "router/flink/packet.h"
 #include "router/take/route_memory.h"
+#include "router/take/take_notes.h"
 
 namespace zmx {
 namespace {
@@ -89,6 +90,7 @@ bool RouteTable::HasOutputOnRedundantPath() const {
 void RouteTable::Store(TSrcDest destination, u16 value, TLevelIdx level) {
   if (level != LEVEL_LOCK) route_memory_write(destination, level, value);
   values_[level][destination] = value;
+  note_table_change(destination, value, level);
 }
 
 }  // namespace zmx

@@ -3,7 +3,8 @@
 // releases frame 8 of reference 0" when those due at its switching point have gone to the writer, and "writer
 // begins a run of reference 0" when the writer in control begins to send them, ending "at the count it
 // announced last" when it tells the cards no new count. The frame's own changes of an output's redundancy
-// mode are noted as a port's take would be, from "FC-R": "router reads FC-R: .SA12,4".
+// mode are noted as a port's take would be, from "FC-R": "router reads FC-R: .SA12,4". Each change to the
+// route table, which is what a tally names, as it is stored: "router sets 12 to 5 on level 0".
 #pragma once
 
 #include "arch/cpu.h"
@@ -32,6 +33,15 @@ inline void note_own_mode_take(TSrcDest output, u16 mode) {
   if (!cpu::WATCHED) return;
   BoundedString<sizeof "router reads FC-R: .SA65535,65535"> text;
   text.AppendFormat("router reads FC-R: .SA%u,%u", output + 1u, mode + 1u);
+  cpu::note(text.c_str(), static_cast<u32>(text.size()));
+}
+
+// Numbered as a port names them, from 1: a monitor that shows nothing holds 0.
+inline void note_table_change(TSrcDest destination, u16 value, TLevelIdx level) {
+  if (!cpu::WATCHED) return;
+  BoundedString<sizeof "router sets 65535 to 65535 on level 255"> text;
+  text.AppendFormat("router sets %u to %u on level %u", destination + 1u, static_cast<u16>(value + 1u),
+                    static_cast<u32>(level));
   cpu::note(text.c_str(), static_cast<u32>(text.size()));
 }
 
