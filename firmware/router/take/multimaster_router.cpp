@@ -269,7 +269,7 @@ void CZmxMultiMasterRouter::StopMonitor(TSrcDest destination) {
 bool CZmxMultiMasterRouter::StartMonitorSetUp(TSrcDest destination) {
   if (destination >= MAX_DESTS) return false;
   const MutexLock hold(mutex_);
-  const u32 due_in = refresh_due_in_[destination];
+  const u32 due_in = taken_due_in_[destination];
   setting_up_refresh_ = due_in != NO_ROUND;
   return !setting_up_refresh_ || stopped_in_[destination] < due_in;
 }

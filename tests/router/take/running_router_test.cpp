@@ -207,6 +207,38 @@ TEST(RunningRouter, ALateWriterSetsUpAMonitorTakeThatThePartnersRefreshRepeats) 
   });
 }
 
+// The same, but the partner's refresh falls due once the writer has taken the take, while it sets up the two
+// that fell due after it.
+TEST(RunningRouter, AMonitorTakeThatTheWriterHoldsIsNoRefreshThatFellDueMeanwhile) {
+  Board board(Boot::FIRMWARE);
+  board.RunUntilReady();
+  constexpr TSrcDest MONITOR = 1728;
+  constexpr TSrcDest OTHER = 1730;
+  constexpr TSrcDest THIRD = 1732;
+  constexpr u32 PARTNERS_REFRESH = PARTNER + 64;
+  board.Run([] {
+    wait_for_frame(1);
+    EXPECT_TRUE(take(MONITOR, 19));
+    wait_for_frame(5);
+    ASSERT_EQ(routes().route_table_get(MONITOR, LEVEL_VIDEO), 19);
+    {
+      const XptLock keep_the_writer_out;
+      EXPECT_TRUE(take(MONITOR, 36));
+      wait_for_frame(7);
+      EXPECT_TRUE(take(OTHER, 23));
+      EXPECT_TRUE(take(THIRD, 60));
+      wait_for_frame(9);
+      // Filed under this frame, it falls due at the next switching point, a few milliseconds away.
+      const RpcCrosspoint refresh[] = {{MONITOR, 36}};
+      routes().xptmtake(PARTNERS_REFRESH, 9, 0, LEVEL_VIDEO, refresh);
+    }
+    wait_for_frame(13);
+    EXPECT_EQ(routes().route_table_get(OTHER, LEVEL_VIDEO), 23);
+    EXPECT_EQ(routes().route_table_get(THIRD, LEVEL_VIDEO), 60);
+    EXPECT_EQ(routes().route_table_get(MONITOR, LEVEL_VIDEO), 36);
+  });
+}
+
 TEST(RunningRouter, APartnersLockCountsAtOnceAndItsImpossibleModesAndSourcesAreSkipped) {
   Board board(Boot::FIRMWARE);
   run_until_synced(board);
