@@ -545,9 +545,10 @@ void Reads::SwitchMonitor(int line, int input) {
 // A monitor that shows a card stops any other that shows it. The writer sets up what its router released at
 // one switching point from the last to the first, a destination at the place of its first take there, so a
 // take of another monitor of the same card that it sets up after this one stops it at once, and so each take
-// of this monitor before it there, and the partner's that the router's take outranked. A monitor take left to
-// a later controller, which loads the routes of its table, is stopped by such a take set up after it at any
-// later switching point too.
+// of this monitor before it there, and the partner's that the router's take outranked. A writer that is late
+// sets up a monitor once with its latest change, so such a stop of a later take of this monitor that fell due
+// in the same run ends this one too. A monitor take left to a later controller, which loads the routes of its
+// table, is stopped by such a take set up after it at any later switching point too.
 bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
   if (take.level != VIDEO) return false;
   const bool left = Left(take);
@@ -588,11 +589,12 @@ bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
     }
     return false;
   };
-  // This take, a later one of this monitor, or one of the partner's due with it, which may rank after it.
+  // This take, a later one of this monitor released with it or due after it in the same run of a writer that
+  // is late, which sets up only the latest, or one of the partner's due with it, which may rank after it.
   const auto replaces = [&](const RouterRead& same) {
     const bool partners = same.reader != take.reader && same.due.Meets(take.due);
     return counts(same) && (same.when >= take.when || partners) &&
-           (left || released_with(same, take) || partners);
+           (left || released_with(same, take) || partners || later_in_run(same, take));
   };
   const auto [first, end] = router_reads_.equal_range(destination);
   return std::any_of(first, end,

@@ -232,7 +232,15 @@ void CZmxMultiMasterRouter::SendXptUpdate(TSrcDest output, TSrcDest source, TLev
   const bool is_monitor_route = level == LEVEL_VIDEO && router_->IsServedByMonitorCard(output);
   // Own and partner's alike: the addresses lie below the handicap.
   const bool is_refresh = (priority & REFRESH_HANDICAP) != 0;
-  if (is_monitor_route) refresh_due_in_[output] = is_refresh ? lane.refresh_round : NO_ROUND;
+  if (is_monitor_route) {
+    // A refresh that repeats a take of the monitor that still waits for the writer adds nothing, and must not
+    // make that take a refresh: a writer that is late may first set up a later take of another monitor, which
+    // stops the route that this take replaces, and a refresh gives way to such a stop.
+    const bool repeats_take = is_refresh && refresh_due_in_[output] == NO_ROUND &&
+                              lane.monitors.QueuedSource(level, output) == source;
+    if (repeats_take) return;
+    refresh_due_in_[output] = is_refresh ? lane.refresh_round : NO_ROUND;
+  }
   (is_monitor_route ? lane.monitors : lane.hardware).Push(level, {output, source});
   lane.wake = true;
 }
@@ -261,7 +269,7 @@ void CZmxMultiMasterRouter::StopMonitor(TSrcDest destination) {
 bool CZmxMultiMasterRouter::StartMonitorSetUp(TSrcDest destination) {
   if (destination >= MAX_DESTS) return false;
   const MutexLock hold(mutex_);
-  const u32 due_in = refresh_due_in_[destination];
+  const u32 due_in = taken_due_in_[destination];
   setting_up_refresh_ = due_in != NO_ROUND;
   return !setting_up_refresh_ || stopped_in_[destination] < due_in;
 }

@@ -7,6 +7,8 @@
 // Any thread may call. Lock order: the crosspoint lock, this mutex, then a queue's or the route table's.
 #pragma once
 
+#include <utility>
+
 #include "kernel/profile.h"
 #include "kernel/semaphore.h"
 #include "router/take/modified_table.h"
@@ -73,9 +75,15 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
     ZMX_PROFILE_SHARED(GetModifiedXpts);
     return lanes_[reference].hardware.PopList(level, batch);
   }
+  // Each monitor's change is taken with whether it is a refresh: one that falls due while the writer sets up
+  // what it took is a change of its own, and makes no refresh of a take that the writer holds.
   template <size_t CAPACITY>
   bool GetModifiedMonitors(TSwitchReference reference, XptBatch<CAPACITY>& batch) {
-    return lanes_[reference].monitors.PopList(LEVEL_VIDEO, batch);
+    const MutexLock hold(mutex_);
+    if (!lanes_[reference].monitors.PopList(LEVEL_VIDEO, batch)) return false;
+    for (const TSrcDest destination : batch.destinations())
+      taken_due_in_[destination] = std::exchange(refresh_due_in_[destination], NO_ROUND);
+    return true;
   }
 
   // These are in the route table. They stay marked as modified while a later change is on its way.
@@ -167,8 +175,9 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
   TModifiedXptTable modified_;
   std::array<Lane, SWITCHING_REFS> lanes_;
   // By monitor destination, in its lane's refresh rounds: when the refresh that waits for the writer fell
-  // due, and when it was last stopped.
+  // due, when the one that the writer has taken did, and when it was last stopped.
   std::array<u32, MAX_DESTS> refresh_due_in_{};
+  std::array<u32, MAX_DESTS> taken_due_in_{};
   std::array<u32, MAX_DESTS> stopped_in_{};
   // What the writer sets up: a refresh stops others as the take that it repeats did, and overtakes nothing.
   bool setting_up_refresh_ = false;

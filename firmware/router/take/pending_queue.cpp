@@ -17,6 +17,13 @@ std::optional<Crosspoint> PendingXptQueue::Pop(TLevelIdx level) {
   return levels_[level].PopOldest();
 }
 
+std::optional<TSrcDest> PendingXptQueue::QueuedSource(TLevelIdx level, TSrcDest destination) {
+  const MutexLock hold(mutex_);
+  const Level& waiting = levels_[level];
+  if (!waiting.queued[destination]) return std::nullopt;
+  return waiting.sources[destination];
+}
+
 Crosspoint PendingXptQueue::Level::PopOldest() {
   const TSrcDest destination = *order.Pop();
   queued[destination] = false;

@@ -25,6 +25,9 @@ class PendingXptQueue {
     return !batch.empty();
   }
 
+  // The source with which a destination waits, if it does.
+  std::optional<TSrcDest> QueuedSource(TLevelIdx level, TSrcDest destination);
+
   // Each reads one word, and takes no lock.
   bool IsEmpty(TLevelIdx level) const { return levels_[level].order.empty(); }
   bool IsQueued(TLevelIdx level, TSrcDest destination) const { return levels_[level].queued[destination]; }

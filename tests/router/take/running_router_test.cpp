@@ -176,6 +176,69 @@ TEST(RunningRouter, ARefreshNeverPutsAnOldSourceOverALaterTake) {
   });
 }
 
+// Outputs 19-36 have one card, 37-54 the next. While the writer is held up, a take of a monitor falls due,
+// the partner's refresh repeats it, and a take of another monitor of the card that the first showed falls due
+// after both. The writer sets up the later take first, which stops the first monitor's old route: the take
+// that waited must still be set up, for a refresh of it gives way to that stop.
+TEST(RunningRouter, ALateWriterSetsUpAMonitorTakeThatThePartnersRefreshRepeats) {
+  Board board(Boot::FIRMWARE);
+  board.RunUntilReady();
+  constexpr TSrcDest MONITOR = 1728;
+  constexpr TSrcDest OTHER = 1730;
+  // A partner's refresh comes with its address, handicapped.
+  constexpr u32 PARTNERS_REFRESH = PARTNER + 64;
+  board.Run([] {
+    wait_for_frame(1);
+    EXPECT_TRUE(take(MONITOR, 19));
+    wait_for_frame(5);
+    ASSERT_EQ(routes().route_table_get(MONITOR, LEVEL_VIDEO), 19);
+    {
+      const XptLock keep_the_writer_out;
+      EXPECT_TRUE(take(MONITOR, 36));
+      wait_for_frame(7);
+      const RpcCrosspoint refresh[] = {{MONITOR, 36}};
+      routes().xptmtake(PARTNERS_REFRESH, 7, 0, LEVEL_VIDEO, refresh);
+      EXPECT_TRUE(take(OTHER, 23));
+      wait_for_frame(10);
+    }
+    wait_for_frame(13);
+    EXPECT_EQ(routes().route_table_get(OTHER, LEVEL_VIDEO), 23);
+    EXPECT_EQ(routes().route_table_get(MONITOR, LEVEL_VIDEO), 36);
+  });
+}
+
+// The same, but the partner's refresh falls due once the writer has taken the take, while it sets up the two
+// that fell due after it.
+TEST(RunningRouter, AMonitorTakeThatTheWriterHoldsIsNoRefreshThatFellDueMeanwhile) {
+  Board board(Boot::FIRMWARE);
+  board.RunUntilReady();
+  constexpr TSrcDest MONITOR = 1728;
+  constexpr TSrcDest OTHER = 1730;
+  constexpr TSrcDest THIRD = 1732;
+  constexpr u32 PARTNERS_REFRESH = PARTNER + 64;
+  board.Run([] {
+    wait_for_frame(1);
+    EXPECT_TRUE(take(MONITOR, 19));
+    wait_for_frame(5);
+    ASSERT_EQ(routes().route_table_get(MONITOR, LEVEL_VIDEO), 19);
+    {
+      const XptLock keep_the_writer_out;
+      EXPECT_TRUE(take(MONITOR, 36));
+      wait_for_frame(7);
+      EXPECT_TRUE(take(OTHER, 23));
+      EXPECT_TRUE(take(THIRD, 60));
+      wait_for_frame(9);
+      // Filed under this frame, it falls due at the next switching point, a few milliseconds away.
+      const RpcCrosspoint refresh[] = {{MONITOR, 36}};
+      routes().xptmtake(PARTNERS_REFRESH, 9, 0, LEVEL_VIDEO, refresh);
+    }
+    wait_for_frame(13);
+    EXPECT_EQ(routes().route_table_get(OTHER, LEVEL_VIDEO), 23);
+    EXPECT_EQ(routes().route_table_get(THIRD, LEVEL_VIDEO), 60);
+    EXPECT_EQ(routes().route_table_get(MONITOR, LEVEL_VIDEO), 36);
+  });
+}
+
 TEST(RunningRouter, APartnersLockCountsAtOnceAndItsImpossibleModesAndSourcesAreSkipped) {
   Board board(Boot::FIRMWARE);
   run_until_synced(board);
