@@ -97,6 +97,53 @@ TEST(Monitor, AControllerThatIsStillStartingLearnsOfAMonitorThatWasStopped) {
   EXPECT_EQ(bottom.Ask(".IV1731"), top.Ask(".IV1731"));
 }
 
+// The partner stops 1729 after the last answer that a starting bottom had from it, which cannot stop it
+// itself: it cannot yet read its table. The bottom takes its table at a whole second, just after the top
+// filed the refresh of that stop, and sets up both monitors of the card again, 1729 last, which starts it
+// once more. The refresh comes after, in the same round as that stop of its own, and must still stop it.
+TEST(Monitor, AStartingControllerHeedsThePartnersStopOfAMonitorThatItStartedAgain) {
+  using std::chrono::milliseconds;
+  Frame frame = Frame::Started();
+  Client top = frame.Connect(frame.top(), 3737);
+  top.SendLine(".SV1729,20");
+  EXPECT_THAT(top.ReadLines(), Contains(".UV1729,020"));
+
+  const auto restart_bottom = [&] {
+    frame.bottom().PowerOff();
+    frame.bottom().PowerOn();
+    frame.console(Slot::BOTTOM).Clear();
+  };
+  const auto after_second = [&](sim::Time time) {
+    return time - std::chrono::floor<std::chrono::seconds>(time);
+  };
+
+  // How long the bottom takes from its power to its table; the line comes within 10 ms of the table.
+  restart_bottom();
+  const sim::Time on = frame.now();
+  ASSERT_TRUE(frame.console(Slot::BOTTOM).WaitFor("Startup sync completed", 60s));
+  const sim::Time to_sync = frame.now() - on;
+
+  for (const milliseconds shift : {0ms, 20ms, 40ms}) {
+    SCOPED_TRACE(testing::Message() << "shifted by " << shift.count() << " ms");
+    // Its table is to come at the first frame of a second.
+    const sim::Time lead = 1s + shift - after_second(to_sync) - 100ms;
+    frame.RunFor(2s - after_second(frame.now()) + (lead < 0s ? lead + 1s : lead));
+    top.SendLine(".SV1729,20");
+    frame.RunFor(100ms);
+    restart_bottom();
+    const sim::Time sync = frame.now() + to_sync;
+    frame.RunFor(sync - 500ms - frame.now());
+    top.SendLine(".SV1731,21");
+    frame.RunFor(sync + 3s - frame.now());
+
+    top.ReadAll();
+    Client bottom = frame.Connect(frame.bottom(), 3737);
+    EXPECT_EQ(top.Ask(".IV1729"), ".AV1729,000") << "1731 has taken its card";
+    EXPECT_EQ(bottom.Ask(".IV1729"), ".AV1729,000");
+    EXPECT_EQ(bottom.Ask(".IV1731"), top.Ask(".IV1731"));
+  }
+}
+
 // Outputs 19-36 have one card, so each of these takes stops the monitor that showed it before. The stop
 // asks for a refresh of the stopped monitor, which goes out at the next whole second; the last take falls
 // due at one of the switching points around it.

@@ -265,12 +265,15 @@ void CZmxMultiMasterRouter::StopMonitor(TSrcDest destination) {
 }
 
 // Refreshes are filed at the start of a switching point, before the writer sets up what is due there, and
-// fall due at the next one: a stop in either round came after the refresh had read the table.
-bool CZmxMultiMasterRouter::StartMonitorSetUp(TSrcDest destination) {
+// fall due at the next one: a stop in either round came after the refresh had read the table. A refresh of
+// no source is a stop itself, and starts nothing: this controller may have started the monitor again since
+// its own stop, from a table that did not yet know of the partner's.
+bool CZmxMultiMasterRouter::StartMonitorSetUp(TSrcDest destination, TSrcDest source) {
   if (destination >= MAX_DESTS) return false;
   const MutexLock hold(mutex_);
   const u32 due_in = taken_due_in_[destination];
   setting_up_refresh_ = due_in != NO_ROUND;
+  if (source == NO_SOURCE) return true;
   return !setting_up_refresh_ || stopped_in_[destination] < due_in;
 }
 

@@ -94,7 +94,7 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
   // The writer is about to set up a monitor's route. A refresh carries what was stored when it was filed:
   // when a take has stopped the monitor since, it would start the monitor again, and stop the one whose take
   // stopped it. False for such a refresh, which is not to be set up.
-  bool StartMonitorSetUp(TSrcDest destination);
+  bool StartMonitorSetUp(TSrcDest destination, TSrcDest source);
 
   // ---- For the FPGA's interrupt thread ----
 

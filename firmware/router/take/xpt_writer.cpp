@@ -57,7 +57,7 @@ class XptWriter {
     for (PacketBatch batch; routes_.GetModifiedMonitors(reference_, batch);) {
       for (size_t i = batch.size(); i-- > 0;) {
         const auto [destination, source] = batch[i];
-        if (routes_.StartMonitorSetUp(destination)) {
+        if (routes_.StartMonitorSetUp(destination, source)) {
           WriteMonitor(destination, source);
         } else {
           routes_.ClearModified({&destination, 1}, LEVEL_VIDEO);
