@@ -543,12 +543,13 @@ void Reads::SwitchMonitor(int line, int input) {
 }
 
 // A monitor that shows a card stops any other that shows it. The writer sets up what its router released at
-// one switching point from the last to the first, a destination at the place of its first take there, so a
-// take of another monitor of the same card that it sets up after this one stops it at once, and so each take
-// of this monitor before it there, and the partner's that the router's take outranked. A writer that is late
-// sets up a monitor once with its latest change, so such a stop of a later take of this monitor that fell due
-// in the same run ends this one too. A monitor take left to a later controller, which loads the routes of its
-// table, is stopped by such a take set up after it at any later switching point too.
+// one switching point in an order that both routers share: the bottom's takes before the top's, whose address
+// ranks first, and each controller's from the last to the first, a destination at the place of its first take
+// there. So a take of another monitor of the same card that it sets up after this one stops it at once, and
+// so each take of this monitor before it there, and the partner's that the router's take outranked. A writer
+// that is late sets up a monitor once with its latest change, so such a stop of a later take of this monitor
+// that fell due in the same run ends this one too. A monitor take left to a later controller, which loads the
+// routes of its table, is stopped by such a take set up after it at any later switching point too.
 bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
   if (take.level != VIDEO) return false;
   const bool left = Left(take);
@@ -569,6 +570,15 @@ bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
     }
     return first;
   };
+  // A take of the top's is set up after one of the bottom's that may have been filed under the same frame.
+  const auto filed_in = [](const RouterRead& read) {
+    return Window{read.due.first - FILED_TO_RELEASE,
+                  read.due.last - FILED_TO_RELEASE - (read.standby ? LATE_POINTS : 0)};
+  };
+  const auto outranks = [&](const RouterRead& top, const RouterRead& bottom) {
+    return top.reader == Slot::TOP && bottom.reader == Slot::BOTTOM && top.due.last != UNFILED.last &&
+           bottom.due.last != UNFILED.last && filed_in(top).Meets(filed_in(bottom));
+  };
   // A writer that is late sets up in one run what its router released at several switching points, each
   // destination once with its latest change: a take that may be due at a later one of them stops this one.
   const auto later_in_run = [&](const RouterRead& later, const RouterRead& earlier) {
@@ -582,9 +592,9 @@ bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
       if (read->first == destination || is_output_monitor(read->first) != is_output_monitor(destination) ||
           !counts(other) || card_of(other.value) != card_of(stopped.value))
         continue;
-      if (released_with(other, stopped)
-              ? place(read->first, other) < place(destination, stopped)
-              : (left && other.when >= stopped.when) || later_in_run(other, stopped))
+      if (released_with(other, stopped) ? place(read->first, other) < place(destination, stopped)
+                                        : (left && other.when >= stopped.when) ||
+                                              later_in_run(other, stopped) || outranks(other, stopped))
         return true;
     }
     return false;

@@ -217,7 +217,10 @@ void CZmxMultiMasterRouter::OnSwitchPoint(TSwitchReference reference, u32 frame_
   bool wake = false;
   {
     const MutexLock hold(mutex_);
+    releasing_ = true;
     CRouteDecider::OnSwitchPoint(reference, frame_count);
+    releasing_ = false;
+    QueueReleasedMonitors();
     wake = std::exchange(lane.wake, false);
     if (wake) note_frame_step("releases", reference, frame_count);
     SendRefreshes(reference, frame_count);
@@ -228,20 +231,56 @@ void CZmxMultiMasterRouter::OnSwitchPoint(TSwitchReference reference, u32 frame_
 void CZmxMultiMasterRouter::SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx level, u32 priority) {
   ZMX_ASSERT(output < MAX_DESTS);
   ZMX_ASSERT(level < MAX_LEVS);
-  Lane& lane = LaneOf(output);
-  const bool is_monitor_route = level == LEVEL_VIDEO && router_->IsServedByMonitorCard(output);
-  // Own and partner's alike: the addresses lie below the handicap.
-  const bool is_refresh = (priority & REFRESH_HANDICAP) != 0;
-  if (is_monitor_route) {
-    // A refresh that repeats a take of the monitor that still waits for the writer adds nothing, and must not
-    // make that take a refresh: a writer that is late may first set up a later take of another monitor, which
-    // stops the route that this take replaces, and a refresh gives way to such a stop.
-    const bool repeats_take = is_refresh && refresh_due_in_[output] == NO_ROUND &&
-                              lane.monitors.QueuedSource(level, output) == source;
-    if (repeats_take) return;
-    refresh_due_in_[output] = is_refresh ? lane.refresh_round : NO_ROUND;
+  if (level != LEVEL_VIDEO || !router_->IsServedByMonitorCard(output)) {
+    Lane& lane = LaneOf(output);
+    lane.hardware.Push(level, {output, source});
+    lane.wake = true;
+  } else if (releasing_) {
+    HoldReleasedMonitor({output, source}, priority);
+  } else {
+    // Own and partner's alike: the addresses lie below the handicap.
+    QueueMonitor({output, source}, (priority & REFRESH_HANDICAP) != 0);
   }
-  (is_monitor_route ? lane.monitors : lane.hardware).Push(level, {output, source});
+}
+
+// The writer sets up from the last to the first, so the strongest stands where two monitors would show one
+// card, as it does where two requests name one destination. A destination due twice keeps its latest change.
+void CZmxMultiMasterRouter::HoldReleasedMonitor(Crosspoint crosspoint, u32 priority) {
+  const auto held = std::span(released_monitors_).first(released_count_);
+  const auto same = std::ranges::find(held, crosspoint.destination, [](const ReleasedMonitor& monitor) {
+    return monitor.crosspoint.destination;
+  });
+  if (same != held.end()) {
+    std::shift_left(same, held.end(), 1);
+    --released_count_;
+  }
+  ZMX_ASSERT(released_count_ < released_monitors_.size());
+  const auto room = std::span(released_monitors_).first(released_count_ + 1);
+  const auto place = std::ranges::find_if(room.first(released_count_), [&](const ReleasedMonitor& monitor) {
+    return monitor.priority > priority;
+  });
+  std::shift_right(place, room.end(), 1);
+  *place = {crosspoint, priority};
+  ++released_count_;
+}
+
+void CZmxMultiMasterRouter::QueueReleasedMonitors() {
+  for (const ReleasedMonitor& monitor : std::span(released_monitors_).first(released_count_))
+    QueueMonitor(monitor.crosspoint, (monitor.priority & REFRESH_HANDICAP) != 0);
+  released_count_ = 0;
+}
+
+void CZmxMultiMasterRouter::QueueMonitor(Crosspoint crosspoint, bool is_refresh) {
+  const auto [output, source] = crosspoint;
+  Lane& lane = LaneOf(output);
+  // A refresh that repeats a take of the monitor that still waits for the writer adds nothing, and must not
+  // make that take a refresh: a writer that is late may first set up a later take of another monitor, which
+  // stops the route that this take replaces, and a refresh gives way to such a stop.
+  const bool repeats_take = is_refresh && refresh_due_in_[output] == NO_ROUND &&
+                            lane.monitors.QueuedSource(LEVEL_VIDEO, output) == source;
+  if (repeats_take) return;
+  refresh_due_in_[output] = is_refresh ? lane.refresh_round : NO_ROUND;
+  lane.monitors.Push(LEVEL_VIDEO, crosspoint);
   lane.wake = true;
 }
 
@@ -252,8 +291,9 @@ void CZmxMultiMasterRouter::ClearModified(std::span<const TSrcDest> destinations
   }
 }
 
-// The partner works this out for itself, and may come to another result: it can have the takes of one frame
-// in another order, or be starting and not know the routes yet. The refresh brings the two tables together.
+// The partner works this out for itself, and may come to another result: a take can reach it after its
+// switching point, its writer can be late, or it can be starting and not know the routes yet. The refresh
+// brings the two tables together.
 void CZmxMultiMasterRouter::StopMonitor(TSrcDest destination) {
   const bool was_routed = table_.Get(destination, LEVEL_VIDEO) != NO_SOURCE;
   route_table_set(destination, NO_SOURCE, LEVEL_VIDEO);

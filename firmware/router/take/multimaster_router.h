@@ -161,6 +161,9 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
   void SendRefreshes(TSwitchReference reference, u32 frame_count);
   void FileAndAnnounce(const CallBatch& batch, TLevelIdx level, u32 priority, FrameCounts counts);
   void SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx level, u32 priority) override;
+  void HoldReleasedMonitor(Crosspoint crosspoint, u32 priority);
+  void QueueReleasedMonitors();
+  void QueueMonitor(Crosspoint crosspoint, bool is_refresh);
   void InitStartupSync();
   void StartupSyncStep(TSwitchReference reference);
   void ApplyStartupTable();
@@ -181,6 +184,16 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
   std::array<u32, MAX_DESTS> stopped_in_{};
   // What the writer sets up: a refresh stops others as the take that it repeats did, and overtakes nothing.
   bool setting_up_refresh_ = false;
+  // The monitors that a switching point releases, strongest priority first, each controller's in the order
+  // in which it filed them. A monitor that starts stops others, so both controllers must set them up in one
+  // order, which the order of filing is not: each has its own takes before the partner's reach it.
+  struct ReleasedMonitor {
+    Crosspoint crosspoint;
+    u32 priority;
+  };
+  std::array<ReleasedMonitor, 2 * MAX_ZMX_MONITORS> released_monitors_{};
+  size_t released_count_ = 0;
+  bool releasing_ = false;
   StartupSync startup_;
   CZmxRPCClient partner_;
 

@@ -48,6 +48,10 @@ void CRouteDecider::_SetXpt(Crosspoint crosspoint, TLevelIdx level, u32 priority
     filed_[reference].AddTail(&request);
   } else if (request.priority < priority) {
     return;
+  } else if (request.priority > priority) {
+    // It goes where its own controller filed it, after the others of that controller that came before it.
+    filed_[reference].Remove(&request);
+    filed_[reference].AddTail(&request);
   }
   request.crosspoint = crosspoint;
   request.priority = priority;

@@ -19,9 +19,9 @@ class CRouteDecider {
   void SetSwitchingReference(TSrcDest dest, TSwitchReference reference);
   TSwitchReference GetSwitchingReference(TSrcDest destination) const { return references_[destination]; }
 
-  // Of two requests for one destination, level and frame, that with the lower priority value counts; of
-  // equals, the later. The first files under the current frame, the second under the sender's; false when
-  // the second came too late to count.
+  // Of two requests for one destination, level and frame, that with the lower priority value counts, in the
+  // place that its controller gave it; of equals, the later. The first files under the current frame, the
+  // second under the sender's; false when the second came too late to count.
   void SetXptRequest(Crosspoint crosspoint, TLevelIdx level, u32 priority) {
     _SetXpt(crosspoint, level, priority, frame_counts_);
   }

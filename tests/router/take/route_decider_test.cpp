@@ -75,6 +75,15 @@ TEST_F(RouteDecider, WithinAFrameTheLowerPriorityWinsAndOfEqualsTheLater) {
   EXPECT_THAT(decider->SwitchPoint(1), ElementsAre(Pair(1, 11), Pair(2, 20), Pair(3, 31)));
 }
 
+// The partner files the winner after its own earlier request, so both release in that order.
+TEST_F(RouteDecider, TheWinnerTakesThePlaceThatItsControllerGaveIt) {
+  decider->File(4, 40, 1);
+  decider->File(5, 50, 0);
+  decider->File(4, 41, 0);
+  decider->File(5, 51, 1);
+  EXPECT_THAT(decider->SwitchPoint(1), ElementsAre(Pair(5, 50), Pair(4, 41)));
+}
+
 TEST_F(RouteDecider, CatchesUpInOrderAfterMissedSwitchingPoints) {
   decider->SwitchPoint(23);
   for (const u16 frame : {23, 24, 0, 1}) {

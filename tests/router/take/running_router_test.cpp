@@ -239,6 +239,34 @@ TEST(RunningRouter, AMonitorTakeThatTheWriterHoldsIsNoRefreshThatFellDueMeanwhil
   });
 }
 
+// Two monitors that would show one card, each taken by one controller and due at one switching point: the
+// take of the controller with the lower address stands, whichever of the two this one filed first, for the
+// partner sets them up in the same order.
+TEST(RunningRouter, OfTwoMonitorsOfACardDueTogetherTheStrongerControllersTakeStands) {
+  Board board(Boot::FIRMWARE);
+  board.RunUntilReady();
+  constexpr TSrcDest MONITOR = 1728;
+  constexpr TSrcDest OTHER = 1730;
+  board.Run([] {
+    // The partner's count runs ahead, so its take is filed before this controller's.
+    wait_for_frame(5);
+    const RpcCrosspoint ahead[] = {{OTHER, 23}};
+    routes().xptmtake(PARTNER, 6, 0, LEVEL_VIDEO, ahead);
+    EXPECT_TRUE(take(MONITOR, 19));
+    wait_for_frame(8);
+    EXPECT_EQ(routes().route_table_get(MONITOR, LEVEL_VIDEO), 19);
+    EXPECT_EQ(routes().route_table_get(OTHER, LEVEL_VIDEO), NO_SOURCE);
+
+    EXPECT_TRUE(take(MONITOR, 20));
+    wait_for_frame(9);
+    const RpcCrosspoint behind[] = {{OTHER, 24}};
+    routes().xptmtake(PARTNER, 9, 0, LEVEL_VIDEO, behind);
+    wait_for_frame(11);
+    EXPECT_EQ(routes().route_table_get(MONITOR, LEVEL_VIDEO), 20);
+    EXPECT_EQ(routes().route_table_get(OTHER, LEVEL_VIDEO), NO_SOURCE);
+  });
+}
+
 TEST(RunningRouter, APartnersLockCountsAtOnceAndItsImpossibleModesAndSourcesAreSkipped) {
   Board board(Boot::FIRMWARE);
   run_until_synced(board);
