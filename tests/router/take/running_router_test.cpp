@@ -39,6 +39,20 @@ void wait_for_frame(u16 count) {
 
 void run_until_synced(Board& board) { ASSERT_TRUE(board.console().WaitFor("Startup sync completed", 40s)); }
 
+// Two output monitors, and a partner's refresh, which comes with its address, handicapped. Outputs 19-36 have
+// one card, 37-54 the next.
+constexpr TSrcDest MONITOR = 1728;
+constexpr TSrcDest OTHER = 1730;
+constexpr u32 PARTNERS_REFRESH = PARTNER + 64;
+
+// The monitor shows output 19, set up well before what follows.
+void show_output_19() {
+  wait_for_frame(1);
+  EXPECT_TRUE(take(MONITOR, 19));
+  wait_for_frame(5);
+  ASSERT_EQ(routes().route_table_get(MONITOR, LEVEL_VIDEO), 19);
+}
+
 TEST(RunningRouter, WaitsForItsSwitchAndRefusesTakesUntilItHasItsRoutes) {
   Board board(Boot::FIRMWARE);
   board.top().fpga().straps().router_enabled = false;
@@ -176,22 +190,15 @@ TEST(RunningRouter, ARefreshNeverPutsAnOldSourceOverALaterTake) {
   });
 }
 
-// Outputs 19-36 have one card, 37-54 the next. While the writer is held up, a take of a monitor falls due,
-// the partner's refresh repeats it, and a take of another monitor of the card that the first showed falls due
-// after both. The writer sets up the later take first, which stops the first monitor's old route: the take
-// that waited must still be set up, for a refresh of it gives way to that stop.
+// While the writer is held up, a take of a monitor falls due, the partner's refresh repeats it, and a take of
+// another monitor of the card that the first showed falls due after both. The writer sets up the later take
+// first, which stops the first monitor's old route: the take that waited must still be set up, for a refresh
+// of it gives way to that stop.
 TEST(RunningRouter, ALateWriterSetsUpAMonitorTakeThatThePartnersRefreshRepeats) {
   Board board(Boot::FIRMWARE);
   board.RunUntilReady();
-  constexpr TSrcDest MONITOR = 1728;
-  constexpr TSrcDest OTHER = 1730;
-  // A partner's refresh comes with its address, handicapped.
-  constexpr u32 PARTNERS_REFRESH = PARTNER + 64;
   board.Run([] {
-    wait_for_frame(1);
-    EXPECT_TRUE(take(MONITOR, 19));
-    wait_for_frame(5);
-    ASSERT_EQ(routes().route_table_get(MONITOR, LEVEL_VIDEO), 19);
+    show_output_19();
     {
       const XptLock keep_the_writer_out;
       EXPECT_TRUE(take(MONITOR, 36));
@@ -212,15 +219,9 @@ TEST(RunningRouter, ALateWriterSetsUpAMonitorTakeThatThePartnersRefreshRepeats) 
 TEST(RunningRouter, AMonitorTakeThatTheWriterHoldsIsNoRefreshThatFellDueMeanwhile) {
   Board board(Boot::FIRMWARE);
   board.RunUntilReady();
-  constexpr TSrcDest MONITOR = 1728;
-  constexpr TSrcDest OTHER = 1730;
   constexpr TSrcDest THIRD = 1732;
-  constexpr u32 PARTNERS_REFRESH = PARTNER + 64;
   board.Run([] {
-    wait_for_frame(1);
-    EXPECT_TRUE(take(MONITOR, 19));
-    wait_for_frame(5);
-    ASSERT_EQ(routes().route_table_get(MONITOR, LEVEL_VIDEO), 19);
+    show_output_19();
     {
       const XptLock keep_the_writer_out;
       EXPECT_TRUE(take(MONITOR, 36));
@@ -245,8 +246,6 @@ TEST(RunningRouter, AMonitorTakeThatTheWriterHoldsIsNoRefreshThatFellDueMeanwhil
 TEST(RunningRouter, OfTwoMonitorsOfACardDueTogetherTheStrongerControllersTakeStands) {
   Board board(Boot::FIRMWARE);
   board.RunUntilReady();
-  constexpr TSrcDest MONITOR = 1728;
-  constexpr TSrcDest OTHER = 1730;
   board.Run([] {
     // The partner's count runs ahead, so its take is filed before this controller's.
     wait_for_frame(5);
