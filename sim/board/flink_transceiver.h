@@ -25,6 +25,9 @@ class FLinkTransceiver final : public Device {
 
   void PlugInto(Line* line) { line_ = line; }
 
+  // When the last byte written so far leaves, or left.
+  Time idle_at() const { return idle_at_; }
+
   // The last of these bytes has just arrived.
   void Receive(ByteView bytes);
 

@@ -5,6 +5,8 @@
 #include <ranges>
 #include <utility>
 
+#include "sim/board/controller.h"
+#include "sim/board/flink_transceiver.h"
 #include "sim/board/mpc8270.h"
 #include "sim/frame/card_cage.h"
 
@@ -127,16 +129,20 @@ Reads::Reads(Rig& rig, Ledger& ledger) : rig_(rig), ledger_(ledger) {
   // Heard in the middle of the firmware's step, so only kept until the step ends.
   for (const Slot slot : SLOTS) {
     rig.controller(slot).chip().core().OnNote([this, slot](std::string_view note) {
-      heard_.emplace_back(Note{slot, rig_.now(), std::string(note)});
+      heard_.push_back({rig_.now(), Note{slot, std::string(note)}});
     });
   }
-  rig.cards().OnCrosspoint([this](int line, int input) { heard_.emplace_back(Crosspoint{line, input}); });
-  rig.cards().OnRedundancyWord([this](int output, u16 word) { heard_.emplace_back(Word{output, word}); });
+  rig.cards().OnCrosspoint([this](int line, int input) {
+    heard_.push_back({rig_.now(), Crosspoint{line, input}});
+  });
+  rig.cards().OnRedundancyWord([this](int output, u16 word) {
+    heard_.push_back({rig_.now(), Word{output, word}});
+  });
   rig.cards().OnAnnouncement([this](unsigned reference, unsigned /*count*/) {
-    if (reference == OUTPUT_REFERENCE) heard_.emplace_back(Announcement{});
+    if (reference == OUTPUT_REFERENCE) heard_.push_back({rig_.now(), Announcement{}});
   });
   rig.references().Watch([this](unsigned reference, sim::References::Tick tick) {
-    if (reference == OUTPUT_REFERENCE) heard_.emplace_back(Tick{tick});
+    if (reference == OUTPUT_REFERENCE) heard_.push_back({rig_.now(), Tick{tick}});
   });
 }
 
@@ -150,9 +156,11 @@ Reads::~Reads() {
 
 void Reads::Poll() {
   FollowControl();
-  for (const auto& heard : std::exchange(heard_, {})) {
+  for (const auto& [when, heard] : std::exchange(heard_, {})) {
+    if (quiet_run_ && when > quiet_run_->second)
+      BeginRunOfCards(std::exchange(quiet_run_, std::nullopt)->first);
     if (const Note* note = std::get_if<Note>(&heard)) {
-      Hear(note->slot, note->when, note->text);
+      Hear(note->slot, when, note->text);
     } else if (const Crosspoint* crosspoint = std::get_if<Crosspoint>(&heard)) {
       // It takes each batch of changes as it sends it, so it sends what was released meanwhile too.
       ExtendRun();
@@ -211,8 +219,10 @@ void Reads::Poll() {
 // releases meanwhile. What was released when the last run began, that run took, so this one carries what was
 // released after that. The cards hear it begin with its count, after all that the last run sent. A writer
 // tells them no count that it told them last: its run goes on with its last one if that began in the same
-// frame, and otherwise that was a second or more ago.
+// frame, and otherwise that was a second or more ago, and the cards hear it begin once the last run's packets
+// that were still on the link have gone out.
 void Reads::BeginRun(Slot slot, bool announced) {
+  if (quiet_run_) BeginRunOfCards(std::exchange(quiet_run_, std::nullopt)->first);
   const Window run{taken_ + 1, points_};
   taken_ = released_[static_cast<size_t>(slot)];
   const sim::u64 since = std::exchange(began_in_[static_cast<size_t>(slot)], frames_);
@@ -223,8 +233,15 @@ void Reads::BeginRun(Slot slot, bool announced) {
       next_run_ = run;
     }
   } else if (frames_ - since >= sim::References::FramesACount(OUTPUT_REFERENCE) / 2) {
-    BeginRunOfCards(run);
+    quiet_run_ = {run, LastByteSent(slot)};
   }
+}
+
+// A writer waits for its link to fall idle before it sends, and the cards hear a packet as its last byte
+// leaves.
+Time Reads::LastByteSent(Slot slot) const {
+  sim::Controller& controller = rig_.controller(slot);
+  return std::max(controller.flink(0).idle_at(), controller.flink(1).idle_at());
 }
 
 void Reads::BeginRunOfCards(Window run) {

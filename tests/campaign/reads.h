@@ -121,6 +121,7 @@ class Reads final : public Actor {
   void FollowControl();
   void BeginRun(Slot slot, bool announced);
   void BeginRunOfCards(Window run);
+  Time LastByteSent(Slot slot) const;
   void ExtendRun();
   std::optional<std::string> UserOf(Slot slot, std::string_view port) const;
 
@@ -128,7 +129,6 @@ class Reads final : public Actor {
   Ledger& ledger_;
   struct Note {
     Slot slot;
-    Time when;
     std::string text;
   };
   struct Crosspoint {
@@ -143,8 +143,12 @@ class Reads final : public Actor {
     sim::References::Tick tick;
   };
   struct Announcement {};
+  struct Heard {
+    Time when;
+    std::variant<Note, Crosspoint, Word, Tick, Announcement> what;
+  };
   // Since the last step, in the order they came.
-  std::vector<std::variant<Note, Crosspoint, Word, Tick, Announcement>> heard_;
+  std::vector<Heard> heard_;
   // Of the outputs' reference: the frames and the switching points so far.
   sim::u64 frames_ = 0;
   sim::u64 points_ = 0;
@@ -154,8 +158,11 @@ class Reads final : public Actor {
   Window run_{0, 0};                // The switching points whose releases the video now heard may carry.
   std::vector<Window> runs_;        // Those of the runs of this round, each as far as it went.
   std::optional<Window> next_run_;  // Begun, and its count not yet heard.
-  bool announced_early_ = false;    // A count heard before the writer noted its run.
-  sim::u64 taken_ = 0;              // The latest switching point released when the last run began.
+  // Begun without a count, and not before the last byte that its writer had sent by then, which may be the
+  // last run's video: the cards hear what follows it after that.
+  std::optional<std::pair<Window, Time>> quiet_run_;
+  bool announced_early_ = false;  // A count heard before the writer noted its run.
+  sim::u64 taken_ = 0;            // The latest switching point released when the last run began.
   // By controller, the frame in which its writer last began one.
   std::array<sim::u64, std::size(SLOTS)> began_in_{};
   // By controller, the latest switching point whose takes its router has handed to its writer.
