@@ -60,7 +60,10 @@ class XptWriter {
         if (routes_.StartMonitorSetUp(destination, source)) {
           WriteMonitor(destination, source);
         } else {
+          // The partner cannot know of the stop that came after the refresh was filed, and sets the refresh
+          // up where it outranks the partner's own: a refresh of what is stored now puts it right.
           routes_.ClearModified({&destination, 1}, LEVEL_VIDEO);
+          routes_.RefreshXpt(destination, LEVEL_VIDEO);
         }
       }
     }

@@ -266,6 +266,44 @@ TEST(RunningRouter, OfTwoMonitorsOfACardDueTogetherTheStrongerControllersTakeSta
   });
 }
 
+// A refresh that this controller filed with the route that its late writer then stops: the writer drops it,
+// but the partner, which cannot know of that stop, sets it up, for it outranks the partner's own refresh of
+// the stop filed under the same frame, which keeps any other from being sent. The partner must then be told.
+TEST(RunningRouter, APartnerThatSetsUpARefreshThatTheWriterDroppedIsToldOfTheStop) {
+  Board board(Boot::FIRMWARE);
+  board.RunUntilReady();
+  sim::RpcPeer partner(board.host(202, sim::BETWEEN_CONTROLLERS), 17750);
+  // Since the last look: the call's header, then its sender, counts and level, and a word for each
+  // crosspoint.
+  const auto refreshes_sent = [&] {
+    constexpr u32 OWN_REFRESH = PARTNERS_REFRESH - PARTNER;  // Its own address is 0.
+    std::vector<u32> sent;
+    for (const sim::Words& call : partner.TakeMessages()) {
+      if (call.size() > 15 && call[10] == OWN_REFRESH) sent.insert(sent.end(), call.begin() + 15, call.end());
+    }
+    return sent;
+  };
+  const u32 monitor = u32{MONITOR} << 16;
+  board.Run([&] {
+    show_output_19();
+    wait_for_frame(22);
+    EXPECT_TRUE(routes().RefreshXpt(MONITOR, LEVEL_VIDEO));
+    {
+      const XptLock keep_the_writer_out;
+      EXPECT_TRUE(take(OTHER, 23));
+      wait_for_frame(0);
+      const RpcCrosspoint stop[] = {{MONITOR, NO_SOURCE}};
+      routes().xptmtake(PARTNERS_REFRESH, 0, 0, LEVEL_VIDEO, stop);
+    }
+    wait_for_frame(3);
+    ASSERT_EQ(routes().route_table_get(OTHER, LEVEL_VIDEO), 23);
+    ASSERT_EQ(routes().route_table_get(MONITOR, LEVEL_VIDEO), NO_SOURCE);
+    EXPECT_THAT(refreshes_sent(), ElementsAre(monitor | 19));
+    wait_for_frame(2);
+    EXPECT_THAT(refreshes_sent(), ElementsAre(monitor | NO_SOURCE));
+  });
+}
+
 TEST(RunningRouter, APartnersLockCountsAtOnceAndItsImpossibleModesAndSourcesAreSkipped) {
   Board board(Boot::FIRMWARE);
   run_until_synced(board);
