@@ -59,8 +59,18 @@ class Campaign {
     const auto quiet = [&](const TalvexOperator* user) { return user->IsQuiet(QUIET_PERIOD); };
     for (const TalvexOperator* user : crew_.talvex)
       rig_.Await(text(user->name(), " to answer and fall quiet"), QUIET_LIMIT, [&] { return quiet(user); });
-    rig_.Await("the cards to be polled and fall quiet", QUIET_LIMIT,
-               [&] { return rig_.Ready() && faults_.AreOver() && std::ranges::all_of(crew_.talvex, quiet); });
+    const auto settled = [&] {
+      return rig_.Ready() && faults_.AreOver() && std::ranges::all_of(crew_.talvex, quiet);
+    };
+    rig_.Await("the cards to be polled and fall quiet", QUIET_LIMIT, settled);
+    // A client may fall quiet while a request of its waits behind answers that its server still sends it;
+    // read during the checks, it would change the tables that they compare. What never comes, the ledger
+    // reports.
+    if (!ledger_.AllRead()) {
+      rig_.Note("a request is still on its way");
+      if (rig_.Until(QUIET_LIMIT, [this] { return ledger_.AllRead(); }))
+        rig_.Await("the cards to be polled and fall quiet again", QUIET_LIMIT, settled);
+    }
     reads_.CheckHandedOn();
     ledger_.Open(checks_.CheckAll());
 

@@ -171,13 +171,20 @@ void Ledger::CheckGuard(std::string_view witness, Level level, int destination, 
                   " in place of ", before_.at(level, destination), History(destination));
 }
 
+const Ledger::Entry* Ledger::FirstUnread() const {
+  for (const auto& [destination, entry] : entries_) {
+    if (Knows(entry.port) && !entry.read && !IsExcused(entry)) return &entry;
+  }
+  return nullptr;
+}
+
 void Ledger::CheckOutcome(const Table& table) const {
   // A controller reads every line that reaches it: what was sent to a Talvex port and never read was lost.
-  for (const auto& [destination, entry] : entries_) {
-    if (Knows(entry.port) && !entry.read && !IsExcused(entry))
-      throw Violation(entry.port, " sent ", LEVEL_NAMES[entry.request.level], ' ', entry.request.value,
-                      " for destination ", destination, " at ", time_text(entry.when),
-                      ", and no controller read it", History(destination));
+  if (const Entry* entry = FirstUnread()) {
+    const int destination = entry->request.destination;
+    throw Violation(entry->port, " sent ", LEVEL_NAMES[entry->request.level], ' ', entry->request.value,
+                    " for destination ", destination, " at ", time_text(entry->when),
+                    ", and no controller read it", History(destination));
   }
   const std::set<unsigned> refusals_heard = RefusalsHeard();
   for (const Level level : {VIDEO, LOCK}) {

@@ -68,6 +68,9 @@ class Ledger {
   // Somebody has seen that value. It throws if that means a guarded destination moved or lost its lock.
   void CheckGuard(std::string_view witness, Level level, int destination, int value) const;
 
+  // Every request sent to a port whose controller notes what it reads has been read, or is excused.
+  bool AllRead() const { return FirstUnread() == nullptr; }
+
   // Nothing changed that nobody asked for, and where only one port asked, it has had its last word.
   void CheckOutcome(const Table& table) const;
 
@@ -106,6 +109,7 @@ class Ledger {
   };
 
   std::vector<Entry> EntriesOf(Level level, int destination) const;
+  const Entry* FirstUnread() const;
   bool SentWhileExcused(const Entry& entry) const;
   bool IsExcused(const Entry& entry) const;
   bool Taken(const Entry& entry) const {

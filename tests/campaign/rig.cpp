@@ -58,10 +58,15 @@ void Rig::Pass(Time duration) {
   for (const Time end = now() + duration; now() < end;) Step();
 }
 
-void Rig::Await(std::string_view what, Time limit, const std::function<bool()>& condition) {
+bool Rig::Until(Time limit, const std::function<bool()>& condition) {
   for (const Time end = now() + limit; !condition(); Step()) {
-    if (now() >= end) throw Violation("waited ", time_text(limit), " in vain for ", what);
+    if (now() >= end) return false;
   }
+  return true;
+}
+
+void Rig::Await(std::string_view what, Time limit, const std::function<bool()>& condition) {
+  if (!Until(limit, condition)) throw Violation("waited ", time_text(limit), " in vain for ", what);
 }
 
 }  // namespace zmx::test::campaign

@@ -74,8 +74,10 @@ class Rig : public Board {
   void Later(Time delay, std::function<void()> action) { agenda_.emplace(now() + delay, std::move(action)); }
   bool HasAgenda() const { return !agenda_.empty(); }
 
-  // These run the frame, the agenda and the actors. `Await` throws when the limit passes first.
+  // These run the frame, the agenda and the actors. `Until` tells whether the condition came to hold before
+  // the limit passed; `Await` throws where it did not.
   void Pass(Time duration);
+  bool Until(Time limit, const std::function<bool()>& condition);
   void Await(std::string_view what, Time limit, const std::function<bool()>& condition);
 
   // What happened since the last checks, for the report of a failure.
