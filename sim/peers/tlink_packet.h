@@ -47,6 +47,12 @@ class Receiver {
  public:
   // The body, when this byte completes a packet with a good checksum.
   std::optional<Bytes> Feed(u8 byte);
+  // Drops a packet begun, as a master does before each request, so that what a device left half sent is not
+  // taken for the start of the next answer.
+  void Reset() {
+    bad_bytes_ += static_cast<unsigned>(incoming_.size());
+    incoming_.clear();
+  }
 
   unsigned bad_bytes() const { return bad_bytes_; }  // Those that were no part of a good packet.
 

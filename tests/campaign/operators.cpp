@@ -27,6 +27,9 @@ constexpr int TLINK_POLLS_AT_ONCE = 8;
 // hears of it within a second after that, by the late path.
 constexpr Time TLINK_HANDED_ON = 1s + 20ms + 1s;
 
+// Longer than any answer takes to arrive whole.
+constexpr Time ANSWER_GAP = 100ms;
+
 // Neither ASCII nor the start of a Tlink frame.
 constexpr int FIRST_SPOILT_BYTE = 0x80;
 constexpr int LAST_SPOILT_BYTE = 0xF9;
@@ -350,8 +353,13 @@ void TlinkOperator::Poll() {
   Operator::Poll();
 }
 
+// A master hunts afresh before each request, and this one asks at least twice a second: an answer that a
+// controller left half sent, as it lost its power, must not swallow the next one.
 void TlinkOperator::HearAnswers() {
-  for (const char byte : line_end_.TakeReceived()) {
+  const std::string bytes = line_end_.TakeReceived();
+  if (bytes.empty()) return;
+  if (rig_.now() - std::exchange(answered_at_, rig_.now()) > ANSWER_GAP) answers_.Reset();
+  for (const char byte : bytes) {
     const std::optional<sim::Bytes> body = answers_.Feed(static_cast<u8>(byte));
     if (body && body->front() == sim::tlink::ACK && polled_) acknowledged_ = true;
     if (body && body->front() == sim::tlink::NAK) ledger_.HearRefusal(name(), rig_.now());

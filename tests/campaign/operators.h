@@ -228,6 +228,7 @@ class TlinkOperator final : public Operator {
   NoisyLine line_end_;
   TlinkFraming framing_;
   sim::tlink::Receiver answers_;
+  Time answered_at_{};                  // When the last byte of an answer came.
   bool polled_ = false;                 // Since control last became steady.
   bool acknowledged_ = false;           // A poll sent since then.
   std::optional<Time> changing_since_;  // What was sent from then on may be lost with the change.
