@@ -574,8 +574,11 @@ bool Reads::MonitorStopped(int destination, const RouterRead& take) const {
   // that shows the same input card.
   const auto card_of = [](int value) { return (value - 1) / static_cast<int>(sim::SIGNALS_PER_CARD); };
   const auto counts = [](const RouterRead& read) { return read.level == VIDEO && !read.refused; };
+  // The same switching point, and the same bound: the standby's window ends where the late path may take
+  // it, which may also be where one released later, in control, is due.
   const auto released_with = [](const RouterRead& one, const RouterRead& other) {
-    return one.reader == other.reader && one.due.last == other.due.last && one.due.last != UNFILED.last;
+    return one.reader == other.reader && one.due.first == other.due.first && one.due.last == other.due.last &&
+           one.due.last != UNFILED.last;
   };
   // When the writer reaches that destination among those released with the read.
   const auto place = [&](int of, const RouterRead& read) {
