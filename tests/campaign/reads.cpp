@@ -25,6 +25,8 @@ constexpr const char* ROUTER_FILES = "router files frame %u of reference %u";
 constexpr const char* ROUTER_RELEASES = "router releases frame %u of reference %u";
 constexpr const char* WRITER_BEGINS = "writer begins a run of reference %u%n";
 constexpr const char* ROUTER_SETS = "router sets %d to %d on level %u";
+constexpr const char* ROUTER_TAKES_LATE =
+    "router takes late %d to %d on level %u of frame %u of reference %u";
 
 // Where a router reads what its core hands on.
 constexpr std::string_view CORE_PIPE = "FC-P";
@@ -294,6 +296,16 @@ void Reads::Hear(Slot slot, Time when, std::string_view note) {
       table_changes_(slot, when, static_cast<Level>(level), destination, value);
     return;
   }
+  if (note.starts_with("router takes late ")) {
+    int destination = 0;
+    int value = 0;
+    unsigned level = 0;
+    if (std::sscanf(std::string(note).c_str(), ROUTER_TAKES_LATE, &destination, &value, &level, &count,
+                    &reference) == 5 &&
+        reference == OUTPUT_REFERENCE && (level == VIDEO || level == MODE))
+      HearLateTake(slot, static_cast<Level>(level), destination, value, count);
+    return;
+  }
   int length = 0;
   if (note.starts_with("writer begins ") &&
       std::sscanf(std::string(note).c_str(), WRITER_BEGINS, &reference, &length) == 1) {
@@ -375,19 +387,23 @@ void Reads::HearRouter(Slot slot, Time when, std::string_view port, std::string_
     if (!refused) {
       const std::optional<sim::u64> maybe_filed = MaybeFiled(slot);
       const sim::u64 late = writer_ != slot ? LATE_POINTS : 0;
+      const Window filed = maybe_filed ? Window{*maybe_filed, *maybe_filed} : UNFILED;
       unfiled_[static_cast<size_t>(slot)].push_back(router_reads_.emplace(
-          request.destination, RouterRead{.when = when,
-                                          .reader = slot,
-                                          .level = request.level,
-                                          .port = user,
-                                          .value = request.value,
-                                          .number = numbers[i],
-                                          .standby = late != 0,
-                                          .point = points_,
-                                          .maybe_filed = maybe_filed,
-                                          .due = maybe_filed ? Window{*maybe_filed + FILED_TO_RELEASE,
-                                                                      *maybe_filed + FILED_TO_RELEASE + late}
-                                                             : UNFILED}));
+          request.destination,
+          RouterRead{.when = when,
+                     .reader = slot,
+                     .level = request.level,
+                     .port = user,
+                     .value = request.value,
+                     .number = numbers[i],
+                     .standby = late != 0,
+                     .point = points_,
+                     .maybe_filed = maybe_filed,
+                     .filed = filed,
+                     .due = maybe_filed
+                                ? Window{filed.first + FILED_TO_RELEASE, filed.last + FILED_TO_RELEASE + late}
+                                : UNFILED,
+                     .landing = maybe_filed ? filed.last + FILED_TO_RELEASE : UNFILED.last}));
       continue;
     }
     const auto [first, end] = router_reads_.equal_range(request.destination);
@@ -485,8 +501,10 @@ void Reads::File(Slot slot, unsigned count) {
   const size_t index = static_cast<size_t>(slot);
   for (const RouterReads::iterator read : std::exchange(unfiled_[index], {})) {
     RouterRead& take = read->second;
-    take.due = {take.maybe_filed.value_or(frame) + FILED_TO_RELEASE,
-                frame + FILED_TO_RELEASE + (take.standby ? LATE_POINTS : 0)};
+    take.filed = {take.maybe_filed.value_or(frame), frame};
+    take.due = {take.filed.first + FILED_TO_RELEASE,
+                take.filed.last + FILED_TO_RELEASE + (take.standby ? LATE_POINTS : 0)};
+    take.landing = take.filed.last + FILED_TO_RELEASE;
   }
   last_filed_[index] = {frame, frames_};
   for (const auto& [destination, position] : std::exchange(unfiled_locks_[index], {})) {
@@ -537,7 +555,23 @@ void Reads::Switch(Level level, int destination, int value) {
         replaced = replaces(other->second);
       }
     }
-    if (value == due.value || replaced) due.done = due.carried = true;
+    // Its own source only by the switching point at which it may land.
+    const bool itself = value == due.value && (left || run_.first <= due.landing);
+    if (itself || replaced) due.done = due.carried = true;
+  }
+}
+
+// The standby's take reaches the controller in control by the link between them. One that comes after the
+// switching point that was to release it goes to the writer at once, by the late path: it may land at the
+// next switching point, within the late path's bound.
+void Reads::HearLateTake(Slot slot, Level level, int destination, int value, unsigned count) {
+  const sim::u64 frame = FrameOf(count);
+  const auto [first, end] = router_reads_.equal_range(destination);
+  for (auto read = first; read != end; ++read) {
+    RouterRead& take = read->second;
+    if (take.reader != slot && take.level == level && take.value == value && take.filed.first <= frame &&
+        frame <= take.filed.last)
+      take.landing = std::max(take.landing, std::min(points_ + FILED_TO_RELEASE, take.due.last));
   }
 }
 

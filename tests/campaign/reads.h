@@ -83,7 +83,11 @@ class Reads final : public Actor {
     bool standby;                         // Its router was not the one that writes the cards.
     sim::u64 point;                       // The latest switching point then.
     std::optional<sim::u64> maybe_filed;  // The frame under which it may have been filed already.
+    Window filed = UNFILED;               // The frames under which it may have been filed.
     Window due = UNFILED;
+    // The last switching point at which it may reach the cards itself: the first one that it is due at,
+    // unless its partner took it late.
+    sim::u64 landing = UNFILED.last;
     bool done = false;     // The cards have it, it was refused, or it is lost with its controller's power.
     bool carried = false;  // The cards have it.
     bool refused = false;
@@ -108,6 +112,7 @@ class Reads final : public Actor {
   void Restart(Slot slot);
   void HearRouter(Slot slot, Time when, std::string_view port, std::string_view line, bool refused,
                   std::span<const std::optional<unsigned>> numbers = {});
+  void HearLateTake(Slot slot, Level level, int destination, int value, unsigned count);
   void Switch(Level level, int destination, int value);
   bool Left(const RouterRead& due) const;
   void SwitchMonitor(int line, int input);

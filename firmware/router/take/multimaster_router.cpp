@@ -191,8 +191,11 @@ void CZmxMultiMasterRouter::xptmtake(u32 sender, u32 frame50, u32 frame60, u32 l
   for (const auto [destination, value] : crosspoints) {
     if (!CanBeSwitched(destination, value, level)) continue;
     if (!synced_) startup_.table.Fix(destination, level);
-    if (ReceiveSetXpt({destination, value}, level, sender, {frame50, frame60}))
-      modified_.Mark(level, destination, value);
+    const FrameCounts counts{frame50, frame60};
+    receiving_ = &counts;
+    const bool taken = ReceiveSetXpt({destination, value}, level, sender, counts);
+    receiving_ = nullptr;
+    if (taken) modified_.Mark(level, destination, value);
     ++xpts_received_;
   }
 }
@@ -231,6 +234,10 @@ void CZmxMultiMasterRouter::OnSwitchPoint(TSwitchReference reference, u32 frame_
 void CZmxMultiMasterRouter::SendXptUpdate(TSrcDest output, TSrcDest source, TLevelIdx level, u32 priority) {
   ZMX_ASSERT(output < MAX_DESTS);
   ZMX_ASSERT(level < MAX_LEVS);
+  if (receiving_ != nullptr) {
+    const TSwitchReference reference = GetSwitchingReference(output);
+    note_late_take(output, source, level, reference, (*receiving_)[reference]);
+  }
   if (level != LEVEL_VIDEO || !router_->IsServedByMonitorCard(output)) {
     Lane& lane = LaneOf(output);
     lane.hardware.Push(level, {output, source});

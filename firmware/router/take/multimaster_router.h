@@ -194,6 +194,9 @@ class CZmxMultiMasterRouter final : CRouteDecider, public CZmxRPCServer {
   std::array<ReleasedMonitor, 2 * MAX_ZMX_MONITORS> released_monitors_{};
   size_t released_count_ = 0;
   bool releasing_ = false;
+  // While a partner's change is received, the counts under which it was filed: one that goes to the writer
+  // then came after the switching point that was to release it.
+  const FrameCounts* receiving_ = nullptr;
   StartupSync startup_;
   CZmxRPCClient partner_;
 
