@@ -444,8 +444,11 @@ void Reads::CheckLocks() const {
     const auto before = [&](const LockRead& lock) { return lock.when <= take.when && !lock.refused; };
     const auto latest = std::ranges::find_if(found->second | std::views::reverse, before);
     if (latest == found->second.rend() || latest->lost || latest->value != LOCKED ||
-        take.point < latest->in_force || latest->port == take.port)
+        latest->port == take.port)
       continue;
+    // The router that read it has it from its switching point; its partner may hear of it by the late path.
+    const bool own = take.reader == latest->reader && latest->filed != UNFILED.first;
+    if (take.point < (own ? latest->filed + FILED_TO_RELEASE : latest->in_force)) continue;
     // Of two that the controllers filed under the same frame, either may stand.
     const auto rival = [&](const LockRead& lock) {
       return lock.reader != latest->reader && lock.filed == latest->filed && lock.value != latest->value &&
